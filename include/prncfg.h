@@ -1,0 +1,372 @@
+/*
+ * prncfg: printer-configuration engine for thermal receipt printers.
+ *
+ * The library reads and changes one printer's non-volatile configuration: its
+ * numbered memory switches of eight bits each, and a record of sixteen on/off
+ * options that live in memory switches 1, 5, 6 and 8.
+ *
+ * The host owns the connection to the printer. It opens the port itself and
+ * hands Initialize() a PortInterface record of its port functions; every byte
+ * the library exchanges with the printer goes through that record. The library
+ * opens nothing, starts no threads, keeps no global state and writes no log.
+ *
+ * Every export but Initialize() and Finalize() returns a ResultCode: exactly
+ * PRNCFG_OK (1) on success, a negative PRNCFG_ERR_* code otherwise. Test for
+ * PRNCFG_OK, not for a sign.
+ *
+ * This header is valid C99 and C++.
+ */
+#ifndef PRNCFG_H
+#define PRNCFG_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define PRNCFG_API __declspec(dllimport)
+#elif defined(__GNUC__)
+#define PRNCFG_API __attribute__((visibility("default")))
+#else
+#define PRNCFG_API
+#endif
+
+#if defined(__cplusplus)
+#define PRNCFG_STATIC_ASSERT(cond, name) static_assert(cond, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define PRNCFG_STATIC_ASSERT(cond, name) _Static_assert(cond, #name)
+#else
+/* C99: an array of negative size fails to compile. */
+#define PRNCFG_STATIC_ASSERT(cond, name) typedef char prncfg_assert_##name[(cond) ? 1 : -1]
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Result codes                                                              */
+/* ------------------------------------------------------------------------ */
+
+/** Signed 32-bit result of every export but Initialize() and Finalize(). */
+typedef int32_t ResultCode;
+
+#define PRNCFG_OK 1                        /**< success; the only non-negative result */
+#define PRNCFG_ERR_BUILD_RESERVED (-7)     /**< an encoder status that no encoder returns */
+#define PRNCFG_ERR_BUFFER_TOO_SMALL (-22)  /**< a command did not fit the buffer given to its encoder */
+#define PRNCFG_ERR_NO_SWITCH_LENGTH (-24)  /**< no length is known for a memory switch command */
+#define PRNCFG_ERR_PARAMETER (-25)         /**< count, array or record unusable */
+#define PRNCFG_ERR_MEMORY (-45)            /**< memory was not obtained */
+#define PRNCFG_ERR_PRINTER (-50)           /**< the printer or port did not do what was asked (busy, no acknowledgement) */
+#define PRNCFG_ERR_PORT (-60)              /**< the port failed */
+#define PRNCFG_ERR_NO_RESPONSE (-64)       /**< no reply bytes arrived */
+#define PRNCFG_ERR_BAD_RESPONSE (-9991)    /**< a reply did not hold what was expected */
+#define PRNCFG_ERR_TOO_MANY_RECORDS (-9992) /**< more than PRNCFG_MAX_SET_RECORDS records for one set command */
+#define PRNCFG_ERR_UNSUPPORTED (-9995)     /**< the encoder has no command for the key */
+#define PRNCFG_ERR_NOT_BUILT (-9997)       /**< a command was not made (for example switch number 0) */
+#define PRNCFG_ERR_ARGUMENT (-9998)        /**< a handle or argument is missing */
+#define PRNCFG_ERR_PORT_CLOSED (-9999)     /**< the port is not open, or an unknown port status */
+
+/** Largest number of records that one set command can carry. */
+#define PRNCFG_MAX_SET_RECORDS 7281
+
+/**
+ * Consecutive writes that accept no byte, whether they answer
+ * PRNCFG_PORT_OK or PRNCFG_PORT_BUSY, after which a transmission gives up
+ * with PRNCFG_ERR_PRINTER (-50). Six busy answers in a row end it earlier.
+ */
+#define PRNCFG_MAX_IDLE_WRITES 16
+
+/* ------------------------------------------------------------------------ */
+/* The host's port                                                           */
+/* ------------------------------------------------------------------------ */
+
+/** Unsigned 32-bit result of the host's port functions. */
+typedef uint32_t PortStatus;
+
+#define PRNCFG_PORT_OK 0x00000000u        /**< success */
+#define PRNCFG_PORT_NOT_OPEN 0x80000000u  /**< the library's own value for a handle word of 0 */
+#define PRNCFG_PORT_FAILURE 0x80000001u   /**< port failure (-60) */
+#define PRNCFG_PORT_FAILURE_2 0x80000002u /**< port failure (-60) */
+#define PRNCFG_PORT_NO_DATA 0x80000003u   /**< from read: nothing (more) to deliver yet */
+#define PRNCFG_PORT_NO_MEMORY 0x80000004u /**< the port ran out of memory (-45) */
+#define PRNCFG_PORT_REFUSED 0x80000005u   /**< first of 0x80000005 to 0x8000000A, all -50 */
+#define PRNCFG_PORT_BUSY 0x80000007u      /**< from write: busy, try again later */
+#define PRNCFG_PORT_REFUSED_LAST 0x8000000Au
+
+/** The timeout value the library passes to read() and write(): all bits set. */
+#define PRNCFG_TIMEOUT_INFINITE 0xFFFFFFFFu
+
+/**
+ * Reads bytes from the printer into buffer. size is 128; *received has been
+ * set to 0. Store at most size bytes and their number in *received, and return
+ * PRNCFG_PORT_OK or PRNCFG_PORT_NO_DATA (the count is valid with both, 0
+ * allowed), or another status for an error. timeout is always
+ * PRNCFG_TIMEOUT_INFINITE; how long to wait is the host's choice.
+ */
+typedef PortStatus (*PortReadFunction)(uint8_t *buffer, uint32_t size, uint32_t *received,
+                                       uint32_t timeout);
+
+/**
+ * Writes the leading bytes of buffer (size is at least 1) to the printer and
+ * stores in *written (set to 0 beforehand) how many it accepted, never more
+ * than size. Return PRNCFG_PORT_OK, PRNCFG_PORT_BUSY (the count may still be
+ * above 0), or another status for an error.
+ */
+typedef PortStatus (*PortWriteFunction)(const uint8_t *buffer, uint32_t size, uint32_t *written,
+                                        uint32_t timeout);
+
+/** Called once before every transmission; PRNCFG_PORT_OK lets it start. */
+typedef PortStatus (*PortWriteCheckFunction)(void);
+
+/** Called before each preparation command; its result is not used. */
+typedef PortStatus (*PortPrepareHookFunction)(void);
+
+/**
+ * The host's port record: 34 pointer-sized words, of which the library reads
+ * five and never writes any. handle is re-read before every read() and write()
+ * call; while it is 0 neither is called and the operation ends with
+ * PRNCFG_ERR_PORT_CLOSED. A null read, write or writeCheck makes the operation
+ * that needs it end with PRNCFG_ERR_ARGUMENT before the port is called; a null
+ * prepareHook is skipped. The port functions take no context: a host with
+ * several ports routes them itself (for example through a thread-local).
+ */
+typedef struct PortInterface {
+  uintptr_t handle;                       /* word 0: non-zero while the port can carry bytes */
+  uintptr_t reserved1[8];                 /* words 1 to 8 */
+  PortReadFunction read;                  /* word 9 */
+  PortWriteFunction write;                /* word 10 */
+  uintptr_t reserved11[2];                /* words 11 and 12 */
+  PortWriteCheckFunction writeCheck;      /* word 13 */
+  uintptr_t reserved14[19];               /* words 14 to 32 */
+  PortPrepareHookFunction prepareHook;    /* word 33 */
+} PortInterface;
+
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, handle) == 0 * sizeof(void *), port_handle);
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, read) == 9 * sizeof(void *), port_read);
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, write) == 10 * sizeof(void *), port_write);
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, writeCheck) == 13 * sizeof(void *), port_check);
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, prepareHook) == 33 * sizeof(void *), port_hook);
+PRNCFG_STATIC_ASSERT(sizeof(PortInterface) == 34 * sizeof(void *), port_size);
+
+/* ------------------------------------------------------------------------ */
+/* Records                                                                   */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * One memory switch: its number and the values of its bits 1 to 8 (bits[0] is
+ * bit 1). After a read each value is 0 or 1. For a write, 0 and 1 set the bit,
+ * 2 leaves it as it is, and any other value is sent as 0.
+ */
+typedef struct MemorySwitchRecord {
+  uint8_t number;
+  uint8_t bits[8];
+} MemorySwitchRecord;
+
+PRNCFG_STATIC_ASSERT(sizeof(MemorySwitchRecord) == 9, switch_record_size);
+
+/* Selection bits of PrinterSetting.selectMask, one per option member. */
+#define PRNCFG_SELECT_SWITCH5_BIT3 0x00000001u
+#define PRNCFG_SELECT_SWITCH5_BIT4 0x00000002u
+#define PRNCFG_SELECT_SWITCH8_BIT5 0x00000004u
+#define PRNCFG_SELECT_SWITCH8_BIT6_INVERTED 0x00000008u
+#define PRNCFG_SELECT_SWITCH5_BIT1_INVERTED 0x00000010u
+#define PRNCFG_SELECT_SWITCH8_BIT1 0x00000020u
+#define PRNCFG_SELECT_SWITCH8_BIT2 0x00000040u
+#define PRNCFG_SELECT_SWITCH8_BIT4 0x00000080u
+#define PRNCFG_SELECT_SWITCH6_BIT1 0x00000100u
+#define PRNCFG_SELECT_SWITCH8_BIT3 0x00010000u
+#define PRNCFG_SELECT_SWITCH8_BIT8_INVERTED 0x00020000u
+#define PRNCFG_SELECT_SWITCH6_BIT1_ALT 0x00100000u
+#define PRNCFG_SELECT_SWITCH1_BIT1 0x01000000u
+#define PRNCFG_SELECT_SWITCH1_BIT5 0x02000000u
+#define PRNCFG_SELECT_SWITCH8_BIT1_INVERTED 0x04000000u
+#define PRNCFG_SELECT_SWITCH8_BIT8 0x08000000u
+/** All sixteen selection bits; every other bit of selectMask is ignored. */
+#define PRNCFG_SELECT_ALL 0x0F1301FFu
+
+/* The selection bits grouped by the switch that holds their members. */
+#define PRNCFG_SWITCH1_GROUP 0x03000000u
+#define PRNCFG_SWITCH5_GROUP 0x00000013u
+#define PRNCFG_SWITCH6_GROUP 0x00100100u
+#define PRNCFG_SWITCH8_GROUP 0x0C0300ECu
+
+/**
+ * Sixteen on/off printer options, each one bit of memory switch 1, 5, 6 or 8,
+ * and the mask that selects which of them take part in a call. Option members
+ * are 32-bit booleans: reading stores exactly 0 or 1, writing takes any
+ * non-zero value as on. Members named Inverted are the negation of their bit.
+ * 72 bytes, native byte order, natural alignment.
+ */
+typedef struct PrinterSetting {
+  uint32_t switch5Bit3;          /* offset 0 */
+  uint32_t switch5Bit4;          /* 4 */
+  uint32_t switch6Bit1;          /* 8 */
+  uint32_t switch8Bit3;          /* 12 */
+  uint32_t switch8Bit8Inverted;  /* 16 */
+  uint32_t switch6Bit1Alt;       /* 20 */
+  uint32_t switch1Bit1;          /* 24 */
+  uint32_t switch1Bit5;          /* 28 */
+  uint32_t switch8Bit1Inverted;  /* 32 */
+  uint32_t switch8Bit8;          /* 36 */
+  uint32_t selectMask;           /* 40: PRNCFG_SELECT_* bits */
+  uint8_t skipEnter;             /* 44: SetPrinterSetting only: non-zero sends no enter command */
+  uint8_t skipExit;              /* 45: SetPrinterSetting only: non-zero sends no end command */
+  uint8_t reserved[2];           /* 46: filler, never read or written */
+  uint32_t switch5Bit1Inverted;  /* 48 */
+  uint32_t switch8Bit1;          /* 52 */
+  uint32_t switch8Bit2;          /* 56 */
+  uint32_t switch8Bit4;          /* 60 */
+  uint32_t switch8Bit5;          /* 64 */
+  uint32_t switch8Bit6Inverted;  /* 68 */
+} PrinterSetting;
+
+PRNCFG_STATIC_ASSERT(sizeof(PrinterSetting) == 72, setting_size);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch5Bit3) == 0, setting_0);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch5Bit4) == 4, setting_4);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch6Bit1) == 8, setting_8);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit3) == 12, setting_12);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit8Inverted) == 16, setting_16);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch6Bit1Alt) == 20, setting_20);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch1Bit1) == 24, setting_24);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch1Bit5) == 28, setting_28);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit1Inverted) == 32, setting_32);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit8) == 36, setting_36);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, selectMask) == 40, setting_40);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, skipEnter) == 44, setting_44);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, skipExit) == 45, setting_45);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, reserved) == 46, setting_46);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch5Bit1Inverted) == 48, setting_48);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit1) == 52, setting_52);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit2) == 56, setting_56);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit4) == 60, setting_60);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit5) == 64, setting_64);
+PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit6Inverted) == 68, setting_68);
+
+/* ------------------------------------------------------------------------ */
+/* Engine and progress                                                       */
+/* ------------------------------------------------------------------------ */
+
+/** Opaque handle of one engine; null stands for no engine. */
+typedef struct PrncfgEngine *EngineHandle;
+
+/**
+ * Receives progress reports of the read and write operations: percent from 0
+ * to 100 and the context given to RegisterCallback(). Called on the thread
+ * that runs the operation, with no lock held. Its result is ignored.
+ */
+typedef int32_t (*ProgressCallback)(int32_t percent, void *context);
+
+/* ------------------------------------------------------------------------ */
+/* Exports                                                                   */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * Creates an engine over the host's port record. Nothing is sent and the
+ * record is not looked at; it must stay valid until Finalize().
+ *
+ * @param port  The host's port record. NULL gives a NULL handle.
+ * @return The engine's handle, or NULL when port is NULL or memory ran out.
+ */
+PRNCFG_API EngineHandle Initialize(PortInterface *port);
+
+/**
+ * Destroys an engine and sets the host's handle variable to NULL. Nothing is
+ * sent. A NULL address, or a variable that holds NULL, does nothing.
+ *
+ * @param engine  Address of the host's EngineHandle variable.
+ */
+PRNCFG_API void Finalize(EngineHandle *engine);
+
+/**
+ * Registers the progress callback and its context, replacing any earlier
+ * registration. Safe to call from another thread while an operation runs: each
+ * report sees either the old pair or the new one, never a mix.
+ *
+ * @param engine    Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
+ * @param callback  The callback. NULL gives PRNCFG_ERR_ARGUMENT.
+ * @param context   Handed back with every report, never dereferenced. NULL gives
+ *                  PRNCFG_ERR_ARGUMENT.
+ * @return PRNCFG_OK, or PRNCFG_ERR_ARGUMENT (-9998) with the earlier
+ *         registration left in force.
+ */
+PRNCFG_API int32_t RegisterCallback(EngineHandle engine, ProgressCallback callback, void *context);
+
+/**
+ * Clears the progress callback. Unregistering when nothing is registered also
+ * succeeds.
+ *
+ * @param engine  Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
+ * @return PRNCFG_OK or PRNCFG_ERR_ARGUMENT (-9998).
+ */
+PRNCFG_API int32_t UnregisterCallback(EngineHandle engine);
+
+/**
+ * Reads memory switches from the printer: the preparation command once, then
+ * one request and one reply per record, in array order. Reports progress
+ * count + 2 times: 0, then (100 * i) / count after record i, then 100.
+ *
+ * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
+ * @param count    Number of records; 1 or more, else PRNCFG_ERR_PARAMETER.
+ * @param records  count records; number names the switch (never written), bits
+ *                 receive 0 or 1. NULL gives PRNCFG_ERR_PARAMETER (-25).
+ * @return PRNCFG_OK when every record was read, otherwise the first failure:
+ *         PRNCFG_ERR_NOT_BUILT (-9997) for switch number 0,
+ *         PRNCFG_ERR_NO_RESPONSE (-64) when the printer sent nothing,
+ *         PRNCFG_ERR_BAD_RESPONSE (-9991) for a reply without switch state,
+ *         PRNCFG_ERR_MEMORY (-45), or a port failure (-50, -60, -9999, -9998).
+ *         Records before the failing one keep their new values.
+ */
+PRNCFG_API int32_t GetMemorySwitchSettings(EngineHandle engine, int32_t count,
+                                           MemorySwitchRecord *records);
+
+/**
+ * Writes memory switches to the printer in one set command: the preparation
+ * command, the command that enters user setting mode (its acknowledgement is
+ * awaited), the set command with every record, and the command that ends the
+ * mode. Nothing is read after the set command. Reports 0, 20, 40, 60, 80, 100.
+ * The records are never changed.
+ *
+ * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
+ * @param count    1 to PRNCFG_MAX_SET_RECORDS; below 1 gives
+ *                 PRNCFG_ERR_PARAMETER, above gives PRNCFG_ERR_TOO_MANY_RECORDS
+ *                 (-9992) with nothing sent.
+ * @param records  count records. NULL gives PRNCFG_ERR_PARAMETER (-25).
+ * @return PRNCFG_OK, or the first failure: PRNCFG_ERR_PRINTER (-50) when the
+ *         printer did not acknowledge user setting mode or stayed busy,
+ *         PRNCFG_ERR_NO_RESPONSE (-64), PRNCFG_ERR_MEMORY (-45), or a port
+ *         failure. A failure after the acknowledgement leaves the printer in
+ *         user setting mode; nothing is sent to end it.
+ */
+PRNCFG_API int32_t SetMemorySwitchSettings(EngineHandle engine, int32_t count,
+                                           MemorySwitchRecord *records);
+
+/**
+ * Reads the selected options: switches 1, 5, 6 and 8, as far as selectMask
+ * needs them, in that order, through one GetMemorySwitchSettings-style read.
+ * Only the selected members are written, and only on success.
+ *
+ * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
+ * @param setting  The record. NULL, or a selectMask with none of the
+ *                 PRNCFG_SELECT_* bits, gives PRNCFG_ERR_PARAMETER (-25).
+ * @return PRNCFG_OK or the first failure of the read.
+ */
+PRNCFG_API int32_t GetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
+
+/**
+ * Writes the selected options in one set command; bits that no selected member
+ * reaches are left as they are. skipEnter and skipExit of the record leave out
+ * the commands that enter and end user setting mode. The record is never
+ * changed.
+ *
+ * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
+ * @param setting  The record. NULL, or a selectMask with none of the
+ *                 PRNCFG_SELECT_* bits, gives PRNCFG_ERR_PARAMETER (-25).
+ * @return PRNCFG_OK or the first failure of the write.
+ */
+PRNCFG_API int32_t SetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PRNCFG_H */
