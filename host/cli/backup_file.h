@@ -1,0 +1,39 @@
+// The backup file: memory switches saved as JSON, version 1.
+//
+//   {
+//     "format": "prncfg-switches",
+//     "version": 1,
+//     "switches": [
+//       {"number": 1, "bits": "00000000"},
+//       {"number": 5, "bits": "00000100"}
+//     ]
+//   }
+//
+// "number" is 1 to 255, each at most once; "bits" is eight characters 0 or 1,
+// bit 8 first. Loading refuses another format or version, an empty list and
+// any malformed entry; other keys are ignored, so later versions may add some.
+#pragma once
+
+#include <prncfg.h>
+
+#include <string>
+#include <vector>
+
+namespace prncfg::cli {
+
+constexpr const char* kBackupFormat = "prncfg-switches";
+constexpr int kBackupVersion = 1;
+
+// Throws a file Failure naming the file and what is wrong with it.
+std::vector<MemorySwitchRecord> LoadBackup(const std::string& path);
+
+// Writes the file atomically: a temporary file in the same directory, flushed
+// to disk, then renamed over `path`. Throws a file Failure.
+void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& switches);
+
+// Throws a file Failure when `path` cannot be written because its directory
+// is missing or not writable, or it is a directory; run before the printer is
+// contacted.
+void CheckBackupTarget(const std::string& path);
+
+}  // namespace prncfg::cli

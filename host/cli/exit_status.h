@@ -1,0 +1,58 @@
+// Exit statuses of the utility and the error that carries one up to main().
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace prncfg::cli {
+
+// 0: done. 1: the printer or the port failed. 2: the command line or a file is
+// unusable (nothing was sent). 3: `diff` found differences.
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitPrinter = 1,
+  kExitUsage = 2,
+  kExitDifferent = 3,
+};
+
+// What kind of failure ended a command; named in the --json error object.
+enum class FailureKind { kUsage, kFile, kPort, kPrinter };
+
+const char* FailureKindName(FailureKind kind);
+
+// Thrown by the commands; main() prints the message and exits with the status
+// that belongs to the kind.
+class Failure : public std::runtime_error {
+ public:
+  Failure(FailureKind kind, const std::string& message,
+          std::optional<int32_t> result_code = std::nullopt, bool may_be_in_user_mode = false)
+      : std::runtime_error(message),
+        kind_(kind),
+        result_code_(result_code),
+        may_be_in_user_mode_(may_be_in_user_mode) {}
+
+  FailureKind kind() const { return kind_; }
+  // The library's result code, for printer failures.
+  std::optional<int32_t> result_code() const { return result_code_; }
+  // A write failed after the printer had entered user setting mode.
+  bool may_be_in_user_mode() const { return may_be_in_user_mode_; }
+  int exit_status() const {
+    return kind_ == FailureKind::kUsage || kind_ == FailureKind::kFile ? kExitUsage : kExitPrinter;
+  }
+
+ private:
+  FailureKind kind_;
+  std::optional<int32_t> result_code_;
+  bool may_be_in_user_mode_;
+};
+
+inline Failure UsageError(const std::string& message) {
+  return Failure(FailureKind::kUsage, message);
+}
+inline Failure FileError(const std::string& message) {
+  return Failure(FailureKind::kFile, message);
+}
+
+}  // namespace prncfg::cli

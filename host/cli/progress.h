@@ -1,0 +1,44 @@
+// Follows the library's progress reports: draws a bar on a terminal and
+// remembers how far a write got, so that a failure can tell whether the
+// printer was left in user setting mode.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace prncfg::cli {
+
+class Progress {
+ public:
+  // The bar is drawn on `out` only when `draw` is set.
+  Progress(std::FILE* out, bool draw) : out_(out), draw_(draw) {}
+  ~Progress() { Finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Starts following one library operation.
+  void Begin(const std::string& label);
+  // Clears the bar (if drawn) once the operation has returned.
+  void Finish();
+
+  void Report(int32_t percent);
+  // The highest percentage reported since Begin(), -1 for none.
+  int32_t last() const { return last_; }
+
+  // The ProgressCallback to register; its context is the Progress object.
+  static int32_t Callback(int32_t percent, void* context);
+
+ private:
+  std::FILE* out_;
+  bool draw_;
+  bool drawn_ = false;
+  std::string label_;
+  int32_t last_ = -1;
+};
+
+// True when progress should be drawn: stderr is a terminal and the output is
+// neither quiet nor machine-readable.
+bool ShouldDrawProgress(bool quiet, bool json, bool trace);
+
+}  // namespace prncfg::cli

@@ -1,0 +1,78 @@
+#include "session.h"
+
+#include <cstdio>
+
+#include "exit_status.h"
+#include "messages.h"
+
+namespace prncfg::cli {
+namespace {
+
+// --trace: one line per chunk, "-> " for bytes sent and "<- " for bytes
+// received, sixteen bytes to a line.
+void TraceBytes(host::TraceDirection direction, const uint8_t* bytes, size_t count) {
+  const char* arrow = direction == host::TraceDirection::kSent ? "->" : "<-";
+  for (size_t start = 0; start < count; start += 16) {
+    std::fprintf(stderr, "%s", start == 0 ? arrow : "  ");
+    for (size_t i = start; i < count && i < start + 16; ++i) std::fprintf(stderr, " %02x", bytes[i]);
+    std::fputc('\n', stderr);
+  }
+}
+
+// The write's progress reports are 0, 20, 40, 60, 80, 100; 60 comes once the
+// printer has acknowledged user setting mode, and only 100 says it was ended.
+constexpr int32_t kUserModeEntered = 60;
+constexpr int32_t kUserModeEnded = 100;
+
+}  // namespace
+
+Session::Session(const GlobalOptions& options, Progress& progress) : progress_(progress) {
+  host::ConnectionOptions connection_options;
+  connection_options.timeoutMs = options.timeout_ms;
+  if (options.trace) connection_options.trace = TraceBytes;
+  try {
+    connection_ = host::OpenConnection(options.port, connection_options);
+  } catch (const host::ConnectionError& error) {
+    throw Failure(error.kind() == host::ConnectionError::Kind::kBadUri ? FailureKind::kUsage
+                                                                       : FailureKind::kPort,
+                  error.what());
+  }
+  binding_ = std::make_unique<host::PortBinding>(*connection_);
+  engine_.reset(Initialize(binding_->port()));
+  if (!engine_) Check(PRNCFG_ERR_MEMORY, false);
+  Check(RegisterCallback(engine_.get(), &Progress::Callback, &progress_), false);
+}
+
+void Session::Check(int32_t result, bool is_write) {
+  progress_.Finish();
+  if (result == PRNCFG_OK) return;
+  const bool in_user_mode =
+      is_write && progress_.last() >= kUserModeEntered && progress_.last() < kUserModeEnded;
+  std::string message = ResultMessage(result);
+  if (in_user_mode) message += std::string(" ") + kStillInUserModeHint;
+  throw Failure(FailureKind::kPrinter, message, result, in_user_mode);
+}
+
+void Session::ReadSwitches(std::vector<MemorySwitchRecord>& records) {
+  progress_.Begin("Reading");
+  Check(GetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
+        false);
+}
+
+void Session::WriteSwitches(std::vector<MemorySwitchRecord>& records) {
+  progress_.Begin("Writing");
+  Check(SetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
+        true);
+}
+
+void Session::GetSetting(PrinterSetting& setting) {
+  progress_.Begin("Reading");
+  Check(GetPrinterSetting(engine_.get(), &setting), false);
+}
+
+void Session::SetSetting(PrinterSetting& setting) {
+  progress_.Begin("Writing");
+  Check(SetPrinterSetting(engine_.get(), &setting), true);
+}
+
+}  // namespace prncfg::cli

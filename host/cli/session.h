@@ -1,0 +1,52 @@
+// One conversation with a printer: the connection that the port URI names,
+// the library engine over it, and the progress reports of its operations.
+#pragma once
+
+#include <prncfg.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connection.h"
+#include "progress.h"
+
+namespace prncfg::cli {
+
+struct GlobalOptions {
+  std::string port = "sim:";
+  int timeout_ms = 2000;
+  bool json = false;
+  bool trace = false;
+  bool quiet = false;
+};
+
+class Session {
+ public:
+  // Opens the connection; throws a Failure when the URI is malformed (usage)
+  // or the device cannot be opened (port).
+  Session(const GlobalOptions& options, Progress& progress);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Each throws a printer Failure with the result code's message when the
+  // library does not return PRNCFG_OK.
+  void ReadSwitches(std::vector<MemorySwitchRecord>& records);
+  void WriteSwitches(std::vector<MemorySwitchRecord>& records);
+  void GetSetting(PrinterSetting& setting);
+  void SetSetting(PrinterSetting& setting);
+
+ private:
+  void Check(int32_t result, bool is_write);
+
+  Progress& progress_;
+  std::unique_ptr<host::Connection> connection_;
+  std::unique_ptr<host::PortBinding> binding_;
+  struct EngineCloser {
+    void operator()(PrncfgEngine* engine) const { Finalize(&engine); }
+  };
+  // Declared last: the engine goes before the binding and the connection.
+  std::unique_ptr<PrncfgEngine, EngineCloser> engine_;
+};
+
+}  // namespace prncfg::cli

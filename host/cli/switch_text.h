@@ -1,0 +1,48 @@
+// Text forms of memory switches on the command line, in tables and in backup
+// files: a switch number is decimal 1 to 255, and a bit string has eight
+// characters, bit 8 first.
+#pragma once
+
+#include <prncfg.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prncfg::cli {
+
+// The value a record bit takes to leave the printer's bit as it is.
+constexpr uint8_t kKeepBit = 2;
+
+// Decimal 1 to 255, nothing else; nullopt otherwise.
+std::optional<uint8_t> ParseSwitchNumber(std::string_view text);
+
+// Fills record.bits from eight characters, bit 8 first. Each is '0' or '1',
+// or also '2' (leave as it is) when allow_keep. False when malformed.
+bool ParseBits(std::string_view text, bool allow_keep, MemorySwitchRecord& record);
+
+// The eight bit values of a record as characters, bit 8 first.
+std::string BitsText(const MemorySwitchRecord& record);
+
+// The switch's value as a byte (bit 1 is the lowest), for read records whose
+// bits are all 0 or 1.
+uint8_t SwitchValue(const MemorySwitchRecord& record);
+
+// `read`, `backup`: the switches named, switches 1 to 8 when none. Throws a
+// usage Failure for a bad number.
+std::vector<MemorySwitchRecord> ParseSwitchList(const std::vector<std::string>& args);
+
+// `write`: SWITCH=BITS arguments, one record each. Throws a usage Failure for a
+// malformed argument or a switch given twice.
+std::vector<MemorySwitchRecord> ParseWriteArguments(const std::vector<std::string>& args);
+
+// `set`: SWITCH.BIT=0|1 arguments, merged into one record per switch in the
+// order the switches first appear; every other bit is left as it is. Throws a
+// usage Failure for a malformed argument or a bit given twice.
+std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>& args);
+
+// Fresh records for `numbers` with every bit left as it is, as a read target.
+std::vector<MemorySwitchRecord> RecordsFor(const std::vector<MemorySwitchRecord>& switches);
+
+}  // namespace prncfg::cli

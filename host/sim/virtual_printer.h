@@ -1,0 +1,133 @@
+// A virtual thermal receipt printer: it understands the memory-switch commands
+// the library sends and produces the replies a real printer would, with faults
+// on request. Used in-process by the sim: port, by the prncfg-sim server and by
+// tests. It owns no file descriptor and no thread: the caller hands it the
+// bytes the host wrote and takes the reply bytes when they are due.
+//
+// State file (JSON), when one is given:
+//   {"switches": {"1": "00000000", "2": "00000000", ..., "8": "10000001"}}
+// Each key is a switch number 1..255 in decimal, each value eight characters
+// '0' or '1', bit 8 first and bit 1 last. Every switch the printer keeps is
+// written. A missing file is a fresh printer (all bits 0) and is created on the
+// first applied set command; a file that exists but is not of this form is an
+// error (SimError), never replaced. Saving writes a temporary file in the same
+// directory, fsyncs it, renames it over the state file and fsyncs the
+// directory, so a reader sees the old state or the new one, never a mix.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace prncfg::host {
+
+class SimError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How a garbled switch reply is spoiled.
+enum class GarbleMode {
+  kNone,
+  kHeader,  // 37 3F d1..d8 00: ends like a reply but carries no switch state
+  kNoNul,   // 37 21 d1..d8: the terminating NUL is missing
+};
+
+struct SimFaults {
+  bool silent = false;  // understands everything, answers nothing
+  bool noAck = false;   // answers the enter command with 37 22 00 and stays in normal mode
+  GarbleMode garble = GarbleMode::kNone;
+  size_t chunk = 0;     // > 0: replies are handed out in pieces of at most this many bytes
+  int chunkGapMs = 0;   // pause between two pieces of one reply
+  uint32_t baud = 0;    // > 0: reply bytes are due one character time (10 bits) apart
+  // In-process only (the sim: port): the first busyWrites writes of a
+  // connection answer PRNCFG_PORT_BUSY and accept nothing.
+  int busyWrites = 0;
+};
+
+struct SimOptions {
+  int switches = 8;       // keeps switches 1..switches (at least as many as the state file names)
+  std::string stateFile;  // empty: nothing is saved
+  SimFaults faults;
+};
+
+class VirtualPrinter {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Loads the state file when one is named. Throws SimError for a malformed
+  // or unreadable state file or a switch count outside 1..255.
+  explicit VirtualPrinter(SimOptions options = {});
+
+  // Consumes bytes the host wrote. Commands may be split across any number of
+  // calls; a partial command waits for the rest. Never throws for any input.
+  void Receive(const uint8_t* data, size_t size);
+
+  // True while reply bytes are waiting to be taken.
+  bool HasOutput() const { return !output_.empty(); }
+  // When the next reply byte is due on the line (meaningless without output).
+  Clock::time_point NextDue() const;
+  // Takes the reply bytes due at `now`, at most `max`, and never more than one
+  // piece when replies are chunked (a piece is meant to be delivered on its
+  // own). Empty when nothing is due.
+  std::vector<uint8_t> TakeDue(Clock::time_point now, size_t max = SIZE_MAX);
+  // Takes every pending reply byte regardless of pacing.
+  std::vector<uint8_t> TakeAll();
+
+  // Drops a partial command and every pending reply byte (a new connection).
+  // The switches and user setting mode are kept.
+  void ResetLine();
+
+  // The commands understood so far, oldest first: "prepare", "control 1b4d30",
+  // "enter", "exit", "read 5", "set 1,5", "set-ignored 1" (outside user setting
+  // mode), "custom 3", "function 0x30 (skipped)".
+  const std::vector<std::string>& log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+
+  // Bits 8..1 of switch `number` as an integer (bit 1 is the lowest); 0 for a
+  // switch the printer does not keep.
+  uint8_t Switch(int number) const;
+  void SetSwitch(int number, uint8_t value);  // for tests; not saved
+  int switchCount() const { return static_cast<int>(switches_.size()); }
+  bool inUserMode() const { return userMode_; }
+
+  const SimFaults& faults() const { return options_.faults; }
+  const std::string& stateFile() const { return options_.stateFile; }
+  // The message of the last failed save, empty when every save succeeded.
+  const std::string& saveError() const { return saveError_; }
+
+  // Serialises the switches in the state-file format.
+  std::string StateJson() const;
+
+ private:
+  struct OutByte {
+    uint8_t value;
+    Clock::time_point due;
+    uint64_t piece;
+  };
+
+  // Tries to take one command off the front of the parse buffer; false when
+  // the buffer holds only the start of a command.
+  bool ParseOne();
+  void HandleGsE(uint8_t function, const uint8_t* data, size_t count);
+  void Reply(const std::vector<uint8_t>& bytes);
+  void LoadState();
+  void SaveState();
+
+  SimOptions options_;
+  std::vector<uint8_t> switches_;  // index 0 is switch 1
+  std::vector<uint8_t> input_;
+  size_t inputStart_ = 0;          // consumed prefix of input_
+  size_t skipRemaining_ = 0;       // bytes of a skipped command still to come
+  std::deque<OutByte> output_;
+  uint64_t nextPiece_ = 0;
+  bool userMode_ = false;
+  std::vector<std::string> log_;
+  std::string saveError_;
+};
+
+}  // namespace prncfg::host

@@ -1,0 +1,16 @@
+#include "commands/orv_memory_switch.h"
+
+namespace prncfg {
+namespace {
+
+constexpr KeyLengthEntry kTable[] = {{MSW_TRANSMIT, 7}, {MSW_SET_HEADER, 6}, {0, 0}};
+
+}  // namespace
+
+const KeyLengthEntry* const COrvMemorySwitch::kLengthTable = kTable;
+
+BuildStatus COrvMemorySwitch::BuildCommand(uint32_t, uint8_t*, uint32_t*) const {
+  return BUILD_UNSUPPORTED;
+}
+
+}  // namespace prncfg

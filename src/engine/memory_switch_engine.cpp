@@ -1,0 +1,121 @@
+#include "engine/memory_switch_engine.h"
+
+#include <cstddef>
+#include <limits>
+
+#include "api/result_codes.h"
+#include "commands/memory_switch_codec.h"
+#include "commands/orv_custum_value.h"
+#include "commands/orv_memory_switch.h"
+#include "commands/orv_prn_ctrl.h"
+#include "platform/heap_block.h"
+
+namespace prncfg {
+namespace {
+
+uint32_t SwitchCommandLength(uint32_t key) {
+  return COrvMemorySwitch().LookupLength(key, COrvMemorySwitch::kLengthTable);
+}
+
+// (100 * done) / count, truncated; 64-bit so that no count can wrap it.
+int32_t Percent(int32_t done, int32_t count) {
+  return static_cast<int32_t>(int64_t{100} * done / count);
+}
+
+}  // namespace
+
+ResultCode CMemorySwitchEngine::ReadMemorySwitches(int32_t count,
+                                                   MemorySwitchRecord* records) noexcept {
+  if (count <= 0 || records == nullptr) return PRNCFG_ERR_PARAMETER;
+  const uint32_t requestLength = SwitchCommandLength(MSW_TRANSMIT);
+  if (requestLength == 0) return PRNCFG_ERR_NO_SWITCH_LENGTH;
+  platform::HeapBlock request(requestLength);
+  if (!request) return PRNCFG_ERR_MEMORY;
+
+  const COrvPRNCtrl printerControl;
+  ResultCode result = SendPrepareCommand(&printerControl);
+  if (result != PRNCFG_OK) return result;
+  ReportProgress(0);
+
+  for (int32_t i = 0; i < count; ++i) {
+    MemorySwitchRecord& record = records[i];
+    uint32_t built = requestLength;
+    BuildStatus status = BuildReadSwitchCommand(record.number, request.data(), &built);
+    if (status != BUILD_OK) return MapBuildStatus(status);
+    uint32_t sent = 0;
+    result = SendAll(built, request.data(), &sent);
+    if (result != PRNCFG_OK) return result;
+    result = ReceiveResponse();
+    if (result != PRNCFG_OK) return result;
+    if (response() == nullptr) return MapBuildStatus(BUILD_BAD_ARGUMENT);
+
+    MemorySwitchRecord scratch{};
+    status = ParseSwitchResponse(response(), static_cast<int32_t>(responseLength()), &scratch);
+    if (status != BUILD_OK) return MapBuildStatus(status);
+    DecodeSwitchBits(scratch, record);
+    // The record just stored is not yet counted, so the first report is 0.
+    ReportProgress(Percent(i, count));
+  }
+  request.Reset();
+  ReportProgress(100);
+  return PRNCFG_OK;
+}
+
+ResultCode CMemorySwitchEngine::WriteMemorySwitches(int32_t count,
+                                                    const MemorySwitchRecord* records,
+                                                    uint8_t skipEnter, uint8_t skipExit) noexcept {
+  if (count <= 0 || records == nullptr) return PRNCFG_ERR_PARAMETER;
+  const uint32_t headerLength = SwitchCommandLength(MSW_SET_HEADER);
+  if (headerLength == 0) return PRNCFG_ERR_NO_SWITCH_LENGTH;
+  const auto records64 = static_cast<uint64_t>(count);
+  const uint64_t commandSize = headerLength + uint64_t{sizeof(MemorySwitchRecord)} * records64;
+  if (commandSize > std::numeric_limits<std::size_t>::max()) return PRNCFG_ERR_MEMORY;
+  platform::HeapBlock command(static_cast<std::size_t>(commandSize));
+  if (!command) return PRNCFG_ERR_MEMORY;
+  ReportProgress(0);
+
+  // The encoded list takes its storage once, for every record.
+  platform::HeapBlock listStorage(static_cast<std::size_t>(commandSize - headerLength));
+  if (!listStorage) return PRNCFG_ERR_MEMORY;
+  auto* list = reinterpret_cast<MemorySwitchRecord*>(listStorage.data());
+  for (int32_t i = 0; i < count; ++i) {
+    list[i].number = records[i].number;
+    EncodeSwitchBits(records[i], list[i]);
+  }
+  ReportProgress(20);
+
+  // A room above 32 bits only arises for counts the builder refuses anyway.
+  uint32_t built = commandSize > std::numeric_limits<uint32_t>::max()
+                       ? std::numeric_limits<uint32_t>::max()
+                       : static_cast<uint32_t>(commandSize);
+  const SwitchList encoded{list, static_cast<std::size_t>(count)};
+  const BuildStatus status = BuildWriteSwitchesCommand(encoded, command.data(), &built);
+  if (status != BUILD_OK) return MapBuildStatus(status);
+
+  const COrvPRNCtrl printerControl;
+  ResultCode result = SendPrepareCommand(&printerControl);
+  if (result != PRNCFG_OK) return result;
+  ReportProgress(40);
+
+  const COrvCustumValue modeCommands;
+  if (skipEnter == 0) {
+    result = EnterUserSettingMode(&modeCommands);
+    if (result != PRNCFG_OK) return result;
+  }
+  ReportProgress(60);
+
+  uint32_t sent = 0;
+  result = SendAll(built, command.data(), &sent);
+  command.Reset();
+  if (result != PRNCFG_OK) return result;
+  ReportProgress(80);
+
+  if (skipExit == 0) {
+    result = ExitUserSettingMode(&modeCommands);
+    if (result != PRNCFG_OK) return result;
+  }
+  ReportProgress(100);
+  return PRNCFG_OK;
+}
+
+}  // namespace prncfg
