@@ -11,8 +11,7 @@ uint32_t CLumoCmdBase::LookupLength(uint32_t key, const KeyLengthEntry* table) c
 }
 
 BuildStatus CLumoCmdBase::BuildFromTable(uint32_t key, uint8_t* buffer, uint32_t* length,
-                                         const KeyLengthEntry* table,
-                                         CommandWriter writer) const {
+                                         const KeyLengthEntry* table, CommandWriter writer) const {
   if (key == 0 || buffer == nullptr || length == nullptr) return BUILD_BAD_ARGUMENT;
   const uint32_t commandLength = LookupLength(key, table);
   if (commandLength > *length) return BUILD_BUFFER_TOO_SMALL;

@@ -1,0 +1,93 @@
+#include "engine/printer_control_setting_engine.h"
+
+#include <cstring>
+
+#include "engine/printer_setting_map.h"
+#include "platform/heap_block.h"
+
+namespace prncfg {
+namespace {
+
+constexpr uint8_t kKeepBit = 2;
+
+// The position of each group's record, or -1 for a group with no selected
+// member; positions are consecutive in switch order.
+struct Layout {
+  int position[kSettingGroupCount];
+  int count;
+};
+
+Layout LayoutFor(uint32_t selectMask) {
+  Layout layout{};
+  for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
+    layout.position[g] = (selectMask & SettingGroupMask(g)) != 0 ? layout.count++ : -1;
+  }
+  return layout;
+}
+
+// The checks and the record array common to reading and writing.
+ResultCode Start(const PrinterSetting* setting, Layout& layout, platform::HeapBlock& array) {
+  if (setting == nullptr || setting->selectMask == 0) return PRNCFG_ERR_PARAMETER;
+  layout = LayoutFor(setting->selectMask);
+  if (layout.count == 0) return PRNCFG_ERR_PARAMETER;
+  array = platform::HeapBlock(sizeof(MemorySwitchRecord) * static_cast<std::size_t>(layout.count));
+  return array ? PRNCFG_OK : PRNCFG_ERR_MEMORY;
+}
+
+MemorySwitchRecord* Records(const platform::HeapBlock& array) {
+  return reinterpret_cast<MemorySwitchRecord*>(array.data());
+}
+
+}  // namespace
+
+CPrinterControlSettingEngine::~CPrinterControlSettingEngine() = default;
+
+ResultCode CPrinterControlSettingEngine::ReadPrinterSetting(PrinterSetting* setting) noexcept {
+  Layout layout;
+  platform::HeapBlock array;
+  ResultCode result = Start(setting, layout, array);
+  if (result != PRNCFG_OK) return result;
+  MemorySwitchRecord* records = Records(array);
+  for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
+    if (layout.position[g] >= 0) records[layout.position[g]].number = kSettingSwitches[g];
+  }
+
+  result = ReadMemorySwitches(layout.count, records);
+  if (result != PRNCFG_OK) return result;
+
+  const uint32_t mask = setting->selectMask;
+  for (const SettingMember& m : kSettingMembers) {
+    if ((mask & m.selectBit) == 0) continue;
+    const bool bitSet = records[layout.position[m.group]].bits[m.bit - 1] != 0;
+    setting->*m.member = (m.polarity == Polarity::kDirect) == bitSet ? 1 : 0;
+  }
+  return PRNCFG_OK;
+}
+
+ResultCode CPrinterControlSettingEngine::WritePrinterSetting(
+    const PrinterSetting* setting) noexcept {
+  Layout layout;
+  platform::HeapBlock array;
+  const ResultCode result = Start(setting, layout, array);
+  if (result != PRNCFG_OK) return result;
+  MemorySwitchRecord* records = Records(array);
+  for (int i = 0; i < layout.count; ++i) {
+    records[i].number = 0;
+    std::memset(records[i].bits, kKeepBit, sizeof(records[i].bits));
+  }
+  for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
+    if (layout.position[g] >= 0) records[layout.position[g]].number = kSettingSwitches[g];
+  }
+
+  // Rows are in assignment order, so a later member overwrites a shared bit.
+  const uint32_t mask = setting->selectMask;
+  for (const SettingMember& m : kSettingMembers) {
+    if ((mask & m.selectBit) == 0) continue;
+    const bool on = setting->*m.member != 0;
+    records[layout.position[m.group]].bits[m.bit - 1] =
+        (m.polarity == Polarity::kDirect) == on ? 1 : 0;
+  }
+  return WriteMemorySwitches(layout.count, records, setting->skipEnter, setting->skipExit);
+}
+
+}  // namespace prncfg
