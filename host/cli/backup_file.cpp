@@ -40,8 +40,7 @@ MemorySwitchRecord EntryRecord(const std::string& path, const ordered_json& entr
   record.number = number->get<uint8_t>();
   if (bits == entry.end() || !bits->is_string() ||
       !ParseBits(bits->get<std::string>(), false, record)) {
-    Bad(path, "is not usable: " + where +
-                  " needs \"bits\" of 8 characters 0 or 1, bit 8 first.");
+    Bad(path, "is not usable: " + where + " needs \"bits\" of 8 characters 0 or 1, bit 8 first.");
   }
   return record;
 }

@@ -20,7 +20,11 @@ enum ExitStatus : int {
 // What kind of failure ended a command; named in the --json error object.
 enum class FailureKind { kUsage, kFile, kPort, kPrinter };
 
-const char* FailureKindName(FailureKind kind);
+// "usage", "file", "port" or "printer".
+inline const char* FailureKindName(FailureKind kind) {
+  constexpr const char* kNames[] = {"usage", "file", "port", "printer"};
+  return kNames[static_cast<int>(kind)];
+}
 
 // Thrown by the commands; main() prints the message and exits with the status
 // that belongs to the kind.

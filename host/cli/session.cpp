@@ -14,7 +14,8 @@ void TraceBytes(host::TraceDirection direction, const uint8_t* bytes, size_t cou
   const char* arrow = direction == host::TraceDirection::kSent ? "->" : "<-";
   for (size_t start = 0; start < count; start += 16) {
     std::fprintf(stderr, "%s", start == 0 ? arrow : "  ");
-    for (size_t i = start; i < count && i < start + 16; ++i) std::fprintf(stderr, " %02x", bytes[i]);
+    for (size_t i = start; i < count && i < start + 16; ++i)
+      std::fprintf(stderr, " %02x", bytes[i]);
     std::fputc('\n', stderr);
   }
 }
@@ -55,14 +56,16 @@ void Session::Check(int32_t result, bool is_write) {
 
 void Session::ReadSwitches(std::vector<MemorySwitchRecord>& records) {
   progress_.Begin("Reading");
-  Check(GetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
-        false);
+  Check(
+      GetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
+      false);
 }
 
 void Session::WriteSwitches(std::vector<MemorySwitchRecord>& records) {
   progress_.Begin("Writing");
-  Check(SetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
-        true);
+  Check(
+      SetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
+      true);
 }
 
 void Session::GetSetting(PrinterSetting& setting) {

@@ -1,5 +1,7 @@
 #include "settings_table.h"
 
+#include <algorithm>
+
 #include "exit_status.h"
 
 namespace prncfg::cli {
@@ -59,7 +61,12 @@ std::vector<const SettingOption*> ParseSettingNames(const std::vector<std::strin
   if (args.empty()) {
     for (const auto& option : kOptions) options.push_back(&option);
   }
-  for (const auto& arg : args) options.push_back(&RequireOption(arg));
+  for (const auto& arg : args) {
+    const SettingOption* option = &RequireOption(arg);
+    if (std::find(options.begin(), options.end(), option) == options.end()) {
+      options.push_back(option);
+    }
+  }
   return options;
 }
 

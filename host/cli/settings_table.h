@@ -12,12 +12,12 @@
 namespace prncfg::cli {
 
 struct SettingOption {
-  const char* name;                   // the member's name in prncfg.h
-  uint32_t select;                    // its PRNCFG_SELECT_* bit
-  uint32_t PrinterSetting::*member;   // where it lives in the record
-  uint8_t switch_number;              // the memory switch bit it stands for
-  uint8_t bit;                        // 1 to 8
-  bool inverted;                      // the member is the negation of the bit
+  const char* name;                  // the member's name in prncfg.h
+  uint32_t select;                   // its PRNCFG_SELECT_* bit
+  uint32_t PrinterSetting::*member;  // where it lives in the record
+  uint8_t switch_number;             // the memory switch bit it stands for
+  uint8_t bit;                       // 1 to 8
+  bool inverted;                     // the member is the negation of the bit
 };
 
 // All sixteen, in the order of the record.
@@ -30,8 +30,8 @@ struct SettingChoice {
   bool on;
 };
 
-// `settings get`: the options named, all sixteen when none. Throws a usage
-// Failure for an unknown name.
+// `settings get`: the options named, each once, all sixteen when none.
+// Throws a usage Failure for an unknown name.
 std::vector<const SettingOption*> ParseSettingNames(const std::vector<std::string>& args);
 
 // `settings set`: NAME=on|off arguments. Throws a usage Failure for a

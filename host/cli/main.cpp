@@ -1,0 +1,123 @@
+// prncfg: reads and changes a thermal receipt printer's memory switches and
+// printer settings through libprncfg.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "commands.h"
+#include "exit_status.h"
+#include "output.h"
+
+namespace {
+
+using prncfg::cli::Invocation;
+
+constexpr const char* kPortHelp =
+    "Printer connection: sim:[STATEFILE][?OPTIONS] (built-in virtual printer), "
+    "serial:DEVICE[?baud=N], usblp:DEVICE or tcp:HOST[:PORT] (default port 9100)";
+
+// Declares the command line. The options of the main program may also be
+// given after a command (`prncfg read --json`).
+void Declare(CLI::App& app, Invocation& in) {
+  app.set_version_flag("--version", std::string("prncfg ") + PRNCFG_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.add_option("--port", in.global.port, kPortHelp)->capture_default_str();
+  app.add_option("--timeout", in.global.timeout_ms,
+                 "Milliseconds to wait for the printer before giving up")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 600000));
+  app.add_flag("--json", in.global.json, "Print one JSON document on stdout, also for errors");
+  app.add_flag("--trace", in.global.trace, "Hex dump of every byte sent and received on stderr");
+  app.add_flag("-q,--quiet", in.global.quiet,
+               "No progress bar and no confirmations; errors are still printed");
+
+  auto* read = app.add_subcommand("read", "Show memory switches (default 1 to 8)");
+  read->add_option("switches", in.args, "Switch numbers, 1 to 255");
+
+  auto* write = app.add_subcommand(
+      "write", "Write whole switches in one set command, for example 5=00000100");
+  write
+      ->add_option("assignments", in.args,
+                   "SWITCH=BITS: 8 characters, bit 8 first, each 0, 1 or 2 (2 leaves the bit)")
+      ->required();
+  write->add_option("--backup", in.backup, "Save the switches' bits to FILE before writing");
+
+  auto* set = app.add_subcommand("set", "Set single bits, for example 5.3=1 8.1=0");
+  set->add_option("assignments", in.args, "SWITCH.BIT=0|1; every other bit is left as it is")
+      ->required();
+  set->add_option("--backup", in.backup, "Save the switches' bits to FILE before writing");
+
+  auto* settings = app.add_subcommand("settings", "Printer settings by their option names");
+  settings->require_subcommand(1);
+  auto* get = settings->add_subcommand("get", "Show printer settings (default all sixteen)");
+  get->add_option("names", in.args, "Option names, for example switch5Bit3");
+  auto* put = settings->add_subcommand("set", "Change printer settings in one set command");
+  put->add_option("assignments", in.args, "NAME=on or NAME=off")->required();
+  put->add_flag("--skip-enter", in.skip_enter,
+                "Do not send the command that enters user setting mode");
+  put->add_flag("--skip-exit", in.skip_exit, "Do not send the command that ends user setting mode");
+
+  auto* backup = app.add_subcommand("backup", "Save switches to a JSON file (default 1 to 8)");
+  backup->add_option("file", in.file, "The backup file to write")->required();
+  backup->add_option("switches", in.args, "Switch numbers, 1 to 255");
+
+  auto* restore = app.add_subcommand("restore", "Write the switches of a backup file");
+  restore->add_option("file", in.file, "The backup file to read")->required();
+  restore->add_option("--backup", in.backup,
+                      "Save the switches' current bits to FILE before writing");
+
+  auto* diff = app.add_subcommand(
+      "diff", "Compare the printer with a backup file (exit status 3 when they differ)");
+  diff->add_option("file", in.file, "The backup file to compare with")->required();
+}
+
+// "settings get" for `prncfg settings get ...`, "read" for `prncfg read ...`.
+std::string CommandName(const CLI::App& app) {
+  std::string name;
+  const CLI::App* level = &app;
+  while (!level->get_subcommands().empty()) {
+    level = level->get_subcommands().front();
+    name += (name.empty() ? "" : " ") + level->get_name();
+  }
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace prncfg::cli;
+  Invocation in;
+  CLI::App app{"Reads and changes a thermal receipt printer's memory switches and settings.",
+               "prncfg"};
+  Declare(app, in);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
+    // Parsing stops at the first mistake, perhaps before --json was seen.
+    const bool json = in.global.json || std::any_of(argv + 1, argv + argc, [](const char* arg) {
+                        return std::strcmp(arg, "--json") == 0;
+                      });
+    Output output(json, in.global.quiet);
+    output.set_command(CommandName(app));
+    output.Error(UsageError(std::string(error.what()) + " See prncfg --help."));
+    return kExitUsage;
+  }
+
+  in.command = CommandName(app);
+  Output output(in.global.json, in.global.quiet);
+  output.set_command(in.command);
+  try {
+    return RunCommand(in, output);
+  } catch (const Failure& failure) {
+    output.Error(failure);
+    return failure.exit_status();
+  } catch (const std::exception& error) {
+    output.Error(Failure(FailureKind::kPort, std::string("Unexpected failure: ") + error.what()));
+    return kExitPrinter;
+  }
+}
