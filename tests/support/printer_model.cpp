@@ -31,7 +31,8 @@ bool PrinterModel::ParseOne() {
       std::equal(input_.begin(), input_.end(), kPrepare.begin())) {
     return false;
   }
-  if (available >= kPrepare.size() && std::equal(kPrepare.begin(), kPrepare.end(), input_.begin())) {
+  if (available >= kPrepare.size() &&
+      std::equal(kPrepare.begin(), kPrepare.end(), input_.begin())) {
     log_.push_back("prepare");
     consume(kPrepare.size());
     return true;
@@ -67,7 +68,8 @@ bool PrinterModel::ParseOne() {
       const uint8_t number = dataSize > 0 ? data[0] : 0;
       log_.push_back("read " + std::to_string(number));
       Bytes reply = {0x37, 0x21};
-      for (int bit = 8; bit >= 1; --bit) reply.push_back((switches_[number] >> (bit - 1)) & 1 ? 0x31 : 0x30);
+      for (int bit = 8; bit >= 1; --bit)
+        reply.push_back((switches_[number] >> (bit - 1)) & 1 ? 0x31 : 0x30);
       reply.push_back(0x00);
       Reply(reply);
       break;

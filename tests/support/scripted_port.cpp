@@ -75,8 +75,8 @@ std::string ScriptedPort::CallLetters() const {
 }
 
 int ScriptedPort::count(PortCall::Kind kind) const {
-  return static_cast<int>(
-      std::count_if(calls_.begin(), calls_.end(), [kind](const PortCall& c) { return c.kind == kind; }));
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                        [kind](const PortCall& c) { return c.kind == kind; }));
 }
 
 }  // namespace prncfg::test

@@ -66,7 +66,10 @@ class ScriptedPort {
   // Every byte the port accepted, in order.
   const Bytes& sent() const { return sent_; }
   int count(PortCall::Kind kind) const;
-  void ClearCalls() { calls_.clear(); sent_.clear(); }
+  void ClearCalls() {
+    calls_.clear();
+    sent_.clear();
+  }
 
   // Entry points of the C port functions.
   PortStatus Read(uint8_t* buffer, uint32_t size, uint32_t* received, uint32_t timeout);

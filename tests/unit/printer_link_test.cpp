@@ -51,8 +51,12 @@ struct SendCase {
 
 const SendCase kSendCases[] = {
     {"accepted at once", 10, {}, 1, {10}, 0},
-    {"six busy answers with nothing accepted", 10, std::vector<WriteStep>(6, {kBusy, 0}), -50,
-     {10, 10, 10, 10, 10, 10}, 5},
+    {"six busy answers with nothing accepted",
+     10,
+     std::vector<WriteStep>(6, {kBusy, 0}),
+     -50,
+     {10, 10, 10, 10, 10, 10},
+     5},
     {"five busy answers then everything",
      10,
      {{kBusy, 0}, {kBusy, 0}, {kBusy, 0}, {kBusy, 0}, {kBusy, 0}, {kOk, 10}},
@@ -68,31 +72,44 @@ const SendCase kSendCases[] = {
      5},
     {"partial progress resets the busy run",
      10,
-     {{kBusy, 0}, {kOk, 2}, {kBusy, 0}, {kOk, 2}, {kBusy, 0}, {kOk, 2}, {kBusy, 0}, {kBusy, 0},
-      {kBusy, 0}, {kBusy, 0}, {kBusy, 0}, {kOk, 2}, {kBusy, 2}},
+     {{kBusy, 0},
+      {kOk, 2},
+      {kBusy, 0},
+      {kOk, 2},
+      {kBusy, 0},
+      {kOk, 2},
+      {kBusy, 0},
+      {kBusy, 0},
+      {kBusy, 0},
+      {kBusy, 0},
+      {kBusy, 0},
+      {kOk, 2},
+      {kBusy, 2}},
      1,
      {10, 10, 8, 8, 6, 6, 4, 4, 4, 4, 4, 4, 2},
      8},
     {"error status with everything accepted", 10, {{PRNCFG_PORT_FAILURE, 10}}, -60, {10}, 0},
     {"unknown status", 10, {{0x12345678, 0}}, -9999, {10}, 0},
-    {"status 0 and nothing accepted is retried at once", 4, {{kOk, 0}, {kOk, 0}, {kOk, 4}}, 1,
-     {4, 4, 4}, 0},
+    {"status 0 and nothing accepted is retried at once",
+     4,
+     {{kOk, 0}, {kOk, 0}, {kOk, 4}},
+     1,
+     {4, 4, 4},
+     0},
     // The port claims more than it was offered: it has taken what it was offered.
     {"over-reported count", 10, {{kBusy, 4}, {kOk, 50}}, 1, {10, 6}, 1},
     // Writes that accept nothing end the transmission after a fixed number,
     // whatever mix of answers they give.
     {"endless status 0 with nothing accepted", 5, std::vector<WriteStep>(40, {kOk, 0}), -50,
      std::vector<uint32_t>(PRNCFG_MAX_IDLE_WRITES, 5), 0},
-    {"busy and status 0 in turn, nothing accepted",
-     5,
+    {"busy and status 0 in turn, nothing accepted", 5,
      [] {
        std::vector<WriteStep> steps;
-       for (int i = 0; i < 20; ++i) steps.push_back(i % 2 == 0 ? WriteStep{kBusy, 0} : WriteStep{kOk, 0});
+       for (int i = 0; i < 20; ++i)
+         steps.push_back(i % 2 == 0 ? WriteStep{kBusy, 0} : WriteStep{kOk, 0});
        return steps;
      }(),
-     -50,
-     std::vector<uint32_t>(PRNCFG_MAX_IDLE_WRITES, 5),
-     PRNCFG_MAX_IDLE_WRITES / 2},
+     -50, std::vector<uint32_t>(PRNCFG_MAX_IDLE_WRITES, 5), PRNCFG_MAX_IDLE_WRITES / 2},
 };
 
 TEST_F(PrinterLink, SendAllScenarios) {

@@ -1,0 +1,83 @@
+// What the end-to-end tests share: a temporary directory per test, the
+// prncfg-sim server, and running prncfg against a printer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace prncfg::e2e {
+
+inline const std::string kCli = PRNCFG_CLI_PATH;
+inline const std::string kSim = PRNCFG_SIM_PATH;
+
+// A directory that lives as long as the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);  // empty when missing
+void WriteFile(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
+
+// prncfg-sim started with `args`; uri() is what it printed after "listening ".
+class SimServer {
+ public:
+  SimServer(const std::vector<std::string>& args, const std::string& stderr_file);
+  const std::string& uri() const { return uri_; }
+  ChildProcess& process() { return *process_; }
+
+ private:
+  std::unique_ptr<ChildProcess> process_;
+  std::string uri_;
+};
+
+// The three ways prncfg reaches a printer.
+enum class Transport { kInProcess, kTcp, kPty };
+const char* TransportName(Transport transport);
+
+// A virtual printer on one transport, with its state file in `dir`, and
+// prncfg run against it.
+class PrinterUnderTest {
+ public:
+  PrinterUnderTest(Transport transport, const TempDir& dir,
+                   const std::vector<std::string>& sim_args = {});
+  const std::string& uri() const { return uri_; }
+  const std::string& state_file() const { return state_file_; }
+
+  // prncfg --port URI --timeout MS ARGS...
+  RunResult Cli(const std::vector<std::string>& args, int timeout_ms = 2000) const;
+  // The same with --json; the document on stdout, parsed (null when stdout
+  // does not parse, which fails the test).
+  nlohmann::json CliJson(const std::vector<std::string>& args, int* status = nullptr,
+                         int timeout_ms = 2000) const;
+
+ private:
+  std::unique_ptr<SimServer> server_;
+  std::string uri_;
+  std::string state_file_;
+};
+
+// Parses a document printed by prncfg --json; adds a failure when it does not
+// parse.
+nlohmann::json ParseJson(const std::string& text);
+
+// Bits 8..1 of every switch in a virtual printer's state file.
+std::map<int, std::string> StateSwitches(const std::string& state_file);
+
+}  // namespace prncfg::e2e

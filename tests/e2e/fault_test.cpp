@@ -1,0 +1,239 @@
+// Every fault of the virtual printer, in-process and behind prncfg-sim over
+// TCP, with the message and exit status a user sees; a printer that hangs up
+// after acknowledging user setting mode; and a TCP port nobody listens on.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace prncfg::e2e {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kUserModeHint = "may still be in user setting mode";
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> server_args;  // prncfg-sim options
+  const char* sim_query;                 // the same fault on the sim: port
+  std::vector<std::string> command;
+  int status;        // expected exit status
+  int code;          // expected result code in --json output (0: success)
+  const char* text;  // in the message on stderr (success: in stdout)
+};
+
+const FaultCase kFaults[] = {
+    {"SilentRead", {"--silent"}, "silent", {"read", "1"}, 1, -64, "did not answer (-64)."},
+    {"SilentWrite", {"--silent"}, "silent", {"write", "1=00000001"}, 1, -64, "(-64)."},
+    {"NoAckWrite",
+     {"--no-ack"},
+     "noack",
+     {"set", "1.1=1"},
+     1,
+     -50,
+     "did not acknowledge user setting mode"},
+    {"NoAckStillReads", {"--no-ack"}, "noack", {"read", "1"}, 0, 0, "00000000"},
+    {"GarbledHeader", {"--garble", "header"}, "garble=header", {"read", "2"}, 1, -9991, "(-9991)."},
+    {"GarbledNoNul", {"--garble", "no-nul"}, "garble=no-nul", {"read", "2"}, 1, -9991, "(-9991)."},
+    {"ChunkedReplies",
+     {"--chunk", "1", "--chunk-gap-ms", "3"},
+     "chunk=1",
+     {"read", "1", "2"},
+     0,
+     0,
+     "     2  00000000"},
+    {"ChunkedAck",
+     {"--chunk", "1", "--chunk-gap-ms", "3"},
+     "chunk=1",
+     {"write", "3=10101010"},
+     0,
+     0,
+     "Wrote 1 switch"},
+    {"SerialPacing", {"--baud", "9600"}, "baud=9600", {"read"}, 0, 0, "     8  00000000"},
+};
+
+struct Placement {
+  bool server;
+  const FaultCase* fault;
+};
+
+class Faults : public ::testing::TestWithParam<Placement> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(Faults, MessageAndExitStatus) {
+  const FaultCase& fault = *GetParam().fault;
+  std::unique_ptr<PrinterUnderTest> server;
+  std::string uri = "sim:" + dir_.File("state.json") + "?" + fault.sim_query;
+  if (GetParam().server) {
+    server = std::make_unique<PrinterUnderTest>(Transport::kTcp, dir_, fault.server_args);
+    uri = server->uri();
+  }
+  std::vector<std::string> args = {"--port", uri, "--timeout", "400"};
+  args.insert(args.end(), fault.command.begin(), fault.command.end());
+
+  const RunResult text = Run(kCli, args);
+  EXPECT_EQ(text.status, fault.status) << text.out << text.err;
+  if (fault.status == 0) {
+    EXPECT_NE(text.out.find(fault.text), std::string::npos) << text.out;
+    EXPECT_EQ(text.err, "");
+  } else {
+    EXPECT_NE(text.err.find(fault.text), std::string::npos) << text.err;
+    EXPECT_EQ(text.err.find(kUserModeHint), std::string::npos) << text.err;
+    EXPECT_EQ(text.out, "");
+  }
+
+  args.insert(args.begin(), "--json");
+  const RunResult machine = Run(kCli, args);
+  EXPECT_EQ(machine.status, fault.status);
+  const json doc = ParseJson(machine.out);
+  EXPECT_EQ(doc["ok"], fault.status == 0) << doc.dump();
+  if (fault.status != 0) {
+    EXPECT_EQ(doc["error"]["kind"], "printer");
+    EXPECT_EQ(doc["error"]["code"], fault.code);
+    EXPECT_EQ(doc["error"]["mayBeInUserSettingMode"], false);
+    EXPECT_EQ(doc["exitStatus"], fault.status);
+  }
+}
+
+std::vector<Placement> AllPlacements() {
+  std::vector<Placement> all;
+  for (const auto& fault : kFaults) {
+    all.push_back({false, &fault});
+    all.push_back({true, &fault});
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualPrinter, Faults, ::testing::ValuesIn(AllPlacements()),
+                         [](const auto& info) {
+                           return std::string(info.param.server ? "Tcp" : "InProcess") +
+                                  info.param.fault->name;
+                         });
+
+// A busy port is an in-process fault: the first N writes accept nothing. The
+// library retries a few times, then gives up.
+TEST(BusyPort, ShortBusySpellIsRiddenOutLongOneFails) {
+  TempDir dir;
+  const std::string state = dir.File("state.json");
+  RunResult result = Run(kCli, {"--port", "sim:" + state + "?busy=3", "set", "4.2=1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(StateSwitches(state).at(4), "00000010");
+
+  result = Run(kCli, {"--port", "sim:" + state + "?busy=100", "--json", "set", "4.3=1"});
+  EXPECT_EQ(result.status, 1);
+  const json doc = ParseJson(result.out);
+  EXPECT_EQ(doc["error"]["code"], -50);
+  EXPECT_EQ(StateSwitches(state).at(4), "00000010");
+}
+
+// A loopback TCP listener on a free port, closed with the object.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("bind failed");
+    }
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() { close(fd_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  int fd() const { return fd_; }
+  std::string uri() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_;
+  uint16_t port_;
+};
+
+TEST(RefusedConnection, IsAPortFailure) {
+  // Bound but not listening: the port stays ours, and connecting is refused.
+  Listener nobody;
+  RunResult result = Run(kCli, {"--port", nobody.uri(), "read"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("refused"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+
+  result = Run(kCli, {"--port", nobody.uri(), "--json", "read"});
+  EXPECT_EQ(result.status, 1);
+  const json doc = ParseJson(result.out);
+  EXPECT_EQ(doc["ok"], false);
+  EXPECT_EQ(doc["error"]["kind"], "port");
+  EXPECT_EQ(doc["error"]["code"], nullptr);
+}
+
+// A printer that acknowledges user setting mode and then drops the line at
+// once (a reset, not an orderly close), as one that loses power would.
+class HangUpAfterAck {
+ public:
+  HangUpAfterAck() {
+    if (listen(listener_.fd(), 1) != 0) throw std::runtime_error("listen failed");
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~HangUpAfterAck() {
+    shutdown(listener_.fd(), SHUT_RDWR);  // wakes accept() if nobody came
+    thread_.join();
+  }
+  std::string uri() const { return listener_.uri(); }
+  bool acknowledged() const { return acknowledged_; }
+
+ private:
+  void Serve() {
+    const int fd = accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    const std::string enter = "\x1d\x28\x45\x03\x00\x01\x49\x4e";
+    std::string seen;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+      seen.append(buffer, static_cast<size_t>(n));
+      if (seen.find(enter) != std::string::npos) {
+        const char ack[] = {0x37, 0x20, 0x00};
+        acknowledged_ = write(fd, ack, sizeof ack) == 3;
+        break;
+      }
+    }
+    linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+  }
+
+  Listener listener_;
+  std::atomic<bool> acknowledged_{false};
+  std::thread thread_;
+};
+
+TEST(LostPrinter, WriteFailingInUserSettingModeSaysSo) {
+  {
+    HangUpAfterAck printer;
+    const RunResult result = Run(kCli, {"--port", printer.uri(), "write", "1=00000001"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(kUserModeHint), std::string::npos) << result.err;
+    EXPECT_TRUE(printer.acknowledged());
+  }
+  HangUpAfterAck printer;
+  const RunResult result = Run(kCli, {"--port", printer.uri(), "--json", "set", "1.1=1"});
+  EXPECT_EQ(result.status, 1);
+  const json doc = ParseJson(result.out);
+  EXPECT_EQ(doc["error"]["kind"], "printer");
+  EXPECT_EQ(doc["error"]["mayBeInUserSettingMode"], true);
+  EXPECT_NE(doc["error"]["message"].get<std::string>().find(kUserModeHint), std::string::npos);
+}
+
+}  // namespace
+}  // namespace prncfg::e2e

@@ -1,0 +1,62 @@
+// An engine made through the exports over a scripted port with a printer
+// model behind it, on the fake platform, with its progress reports recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <prncfg.h>
+
+#include <vector>
+
+#include "fake_platform.h"
+#include "printer_model.h"
+#include "scripted_port.h"
+
+namespace prncfg::test {
+
+inline const Bytes kPrepareBytes = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B,
+                                    0x61, 0x00, 0x1B, 0x21, 0x00};
+inline const Bytes kEnterBytes = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 0x49, 0x4E};
+inline const Bytes kExitBytes = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 0x4F, 0x55, 0x54};
+
+inline Bytes ReadRequest(uint8_t number) { return {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, number}; }
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class ExportTest : public testing::Test {
+ public:
+  // A progress callback that appends each percentage to the vector its
+  // context points to.
+  static int32_t Record(int32_t percent, void* context) {
+    static_cast<std::vector<int>*>(context)->push_back(percent);
+    return 0;
+  }
+
+ protected:
+  void SetUp() override {
+    engine = Initialize(port.port());
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(RegisterCallback(engine, &ExportTest::Record, &progress), PRNCFG_OK);
+    blocksAtStart = platform.liveBlocks();
+  }
+  void TearDown() override {
+    Finalize(&engine);
+    EXPECT_EQ(platform.liveBlocks(), 0) << "a block was not released";
+  }
+
+  // Blocks an operation left behind besides the engine: at most the reply
+  // the engine keeps for later.
+  int BlocksKept() const { return platform.liveBlocks() - blocksAtStart; }
+
+  FakePlatform platform;
+  ScriptedPort port;
+  PrinterModel printer{port};
+  EngineHandle engine = nullptr;
+  std::vector<int> progress;
+  int blocksAtStart = 0;
+};
+
+}  // namespace prncfg::test
