@@ -53,17 +53,41 @@ class Connection {
 
 // Opens the connection that uri names:
 //   sim:[STATEFILE][?options]   the in-process virtual printer
-//   serial:DEVICE[?baud=N]      a serial port, 8N1, raw
+//   serial:DEVICE[?baud=N]      a serial port, 8N1, raw, no flow control;
+//                               9600 baud unless N is given (1200 to 921600)
 //   usblp:DEVICE                a USB printer-class device node
-//   tcp:HOST[:PORT]             a raw TCP printer port, default 9100
-// Throws ConnectionError.
+//   tcp:HOST[:PORT]             a raw TCP printer port, default 9100; an IPv6
+//                               address goes in brackets: tcp:[::1]:9100
+//
+// The options of sim: are joined by '&', for example sim:state.json?busy=3&baud=9600:
+//   silent             the printer understands everything and answers nothing
+//   noack              it refuses the enter command (37 22 00)
+//   garble=header      switch replies carry 37 3F instead of 37 21
+//   garble=no-nul      switch replies lack their closing NUL
+//   chunk=N            replies come in pieces of at most N bytes
+//   chunk-gap-ms=MS    with a pause of MS milliseconds between pieces
+//   baud=N             reply bytes are paced like a serial line at N baud
+//   switches=N         the printer keeps switches 1..N (default 8)
+//   busy=N             the first N writes answer PRNCFG_PORT_BUSY
+// Without STATEFILE nothing is kept after the connection closes.
+//
+// Reads wait as line_timing.h describes: a silent printer is reported after
+// about options.timeoutMs in all. Writes never block: a full kernel buffer is
+// PRNCFG_PORT_BUSY with the bytes it did take; a closed peer or a failed device
+// is PRNCFG_PORT_FAILURE, after which the connection is closed and writeCheck
+// answers PRNCFG_PORT_NOT_OPEN.
+//
+// Throws ConnectionError: kBadUri for a malformed URI, kOpenFailed when the
+// device, host or state file cannot be opened.
 std::unique_ptr<Connection> OpenConnection(const std::string& uri,
                                            const ConnectionOptions& options);
 
 // Fills a PortInterface whose functions reach `connection` on this thread while
 // the binding lives (the port functions take no context, so they go through a
 // thread-local pointer). Bindings nest: the previous one is restored on
-// destruction.
+// destruction. The record's handle word is non-zero while the connection is
+// open and drops to 0 once a port call finds it closed; prepareHook discards
+// stale input.
 class PortBinding {
  public:
   explicit PortBinding(Connection& connection);
@@ -76,6 +100,7 @@ class PortBinding {
  private:
   PortInterface port_{};
   Connection* previous_;
+  PortInterface* previousPort_;
 };
 
 }  // namespace prncfg::host

@@ -41,9 +41,9 @@ struct SimFaults {
   bool silent = false;  // understands everything, answers nothing
   bool noAck = false;   // answers the enter command with 37 22 00 and stays in normal mode
   GarbleMode garble = GarbleMode::kNone;
-  size_t chunk = 0;     // > 0: replies are handed out in pieces of at most this many bytes
-  int chunkGapMs = 0;   // pause between two pieces of one reply
-  uint32_t baud = 0;    // > 0: reply bytes are due one character time (10 bits) apart
+  size_t chunk = 0;    // > 0: replies are handed out in pieces of at most this many bytes
+  int chunkGapMs = 0;  // pause between two pieces of one reply
+  uint32_t baud = 0;   // > 0: reply bytes are due one character time (10 bits) apart
   // In-process only (the sim: port): the first busyWrites writes of a
   // connection answer PRNCFG_PORT_BUSY and accept nothing.
   int busyWrites = 0;
@@ -121,8 +121,8 @@ class VirtualPrinter {
   SimOptions options_;
   std::vector<uint8_t> switches_;  // index 0 is switch 1
   std::vector<uint8_t> input_;
-  size_t inputStart_ = 0;          // consumed prefix of input_
-  size_t skipRemaining_ = 0;       // bytes of a skipped command still to come
+  size_t inputStart_ = 0;     // consumed prefix of input_
+  size_t skipRemaining_ = 0;  // bytes of a skipped command still to come
   std::deque<OutByte> output_;
   uint64_t nextPiece_ = 0;
   bool userMode_ = false;

@@ -1,0 +1,88 @@
+// A serial port through POSIX termios: 8 data bits, no parity, one stop bit,
+// no flow control, raw (no echo, no translation of CR or LF, no special
+// characters), so the printer's bytes pass unchanged.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "connection_kinds.h"
+#include "fd_connection.h"
+
+namespace prncfg::host {
+namespace {
+
+struct SpeedEntry {
+  uint32_t baud;
+  speed_t speed;
+};
+
+constexpr SpeedEntry kSpeeds[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+class SerialConnection : public FdConnection {
+ public:
+  SerialConnection(int fd, const std::string& device, uint32_t baud,
+                   const ConnectionOptions& options)
+      : FdConnection(fd, device, options, QuietGapAt(baud)) {}
+
+ protected:
+  void FlushKernelInput() override { ::tcflush(fd(), TCIFLUSH); }
+};
+
+}  // namespace
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+bool IsSerialSpeed(uint32_t baud) {
+  for (const auto& entry : kSpeeds) {
+    if (entry.baud == baud) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<Connection> OpenSerial(const std::string& device, uint32_t baud,
+                                       const ConnectionOptions& options) {
+  speed_t speed = B0;
+  for (const auto& entry : kSpeeds) {
+    if (entry.baud == baud) speed = entry.speed;
+  }
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    throw ConnectionError(ConnectionError::Kind::kOpenFailed,
+                          "Cannot open the serial port " + device + ": " + ErrnoText(error) + ".");
+  }
+  termios mode{};
+  if (::tcgetattr(fd, &mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw ConnectionError(ConnectionError::Kind::kOpenFailed,
+                          device + " is not a serial port: " + ErrnoText(error) + ".");
+  }
+  ::cfmakeraw(&mode);
+  mode.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
+  mode.c_cflag |= CS8 | CLOCAL | CREAD;
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  mode.c_cc[VMIN] = 0;
+  mode.c_cc[VTIME] = 0;
+  ::cfsetispeed(&mode, speed);
+  ::cfsetospeed(&mode, speed);
+  if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw ConnectionError(ConnectionError::Kind::kOpenFailed,
+                          "Cannot set " + device + " to " + std::to_string(baud) +
+                              " baud, 8N1, raw: " + ErrnoText(error) + ".");
+  }
+  // Whatever the line held before this connection is not a reply to it.
+  ::tcflush(fd, TCIOFLUSH);
+  return std::make_unique<SerialConnection>(fd, device, baud, options);
+}
+
+}  // namespace prncfg::host

@@ -1,0 +1,86 @@
+// A raw TCP printer port. Commands are small and each waits for its reply, so
+// Nagle's algorithm is off: it would hold a request back until the previous
+// segment is acknowledged.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "connection_kinds.h"
+#include "fd_connection.h"
+
+namespace prncfg::host {
+namespace {
+
+class TcpConnection : public FdConnection {
+ public:
+  TcpConnection(int fd, const std::string& name, const ConnectionOptions& options)
+      : FdConnection(fd, name, options, kPacketQuietGap) {}
+
+ protected:
+  ssize_t WriteSome(const uint8_t* data, size_t size) override {
+    return ::send(fd(), data, size, MSG_NOSIGNAL);
+  }
+};
+
+// Connects a non-blocking socket within timeoutMs; returns 0 or an errno.
+int ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs) {
+  if (::connect(fd, address, length) == 0) return 0;
+  if (errno != EINPROGRESS) return errno;
+  pollfd entry{fd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) return ETIMEDOUT;
+  if (ready < 0) return errno;
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+  return error;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenTcp(const std::string& host, uint16_t port,
+                                    const ConnectionOptions& options) {
+  const std::string name =
+      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    throw ConnectionError(ConnectionError::Kind::kOpenFailed,
+                          "Cannot find the printer host " + host + ": " + ::gai_strerror(rc) + ".");
+  }
+  int error = 0;
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    error = ConnectWithin(fd, a->ai_addr, a->ai_addrlen, std::max(1, options.timeoutMs));
+    if (error == 0) break;
+    ::close(fd);
+    fd = -1;
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) {
+    throw ConnectionError(
+        ConnectionError::Kind::kOpenFailed,
+        "Cannot connect to the printer at " + name + ": " + ErrnoText(error) + ".");
+  }
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return std::make_unique<TcpConnection>(fd, name, options);
+}
+
+}  // namespace prncfg::host

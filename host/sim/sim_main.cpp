@@ -1,0 +1,231 @@
+// prncfg-sim: the virtual printer served over TCP or a pseudo-terminal, one
+// connection at a time, until SIGINT or SIGTERM.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "line_server.h"
+#include "virtual_printer.h"
+
+namespace {
+
+using prncfg::host::GarbleMode;
+using prncfg::host::LineServer;
+using prncfg::host::SimError;
+using prncfg::host::SimOptions;
+using prncfg::host::VirtualPrinter;
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+[[noreturn]] void Die(const std::string& message) {
+  std::cerr << "prncfg-sim: " << message << "\n";
+  std::exit(1);
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// "[ADDR:]PORT" with ADDR an IPv4 address, a host name or a bracketed IPv6
+// address; ADDR defaults to the loopback address.
+void SplitEndpoint(const std::string& text, std::string* host, std::string* port) {
+  *host = "127.0.0.1";
+  *port = text;
+  const size_t colon = text.rfind(':');
+  if (colon != std::string::npos) {
+    *host = text.substr(0, colon);
+    *port = text.substr(colon + 1);
+    if (host->size() >= 2 && host->front() == '[' && host->back() == ']') {
+      *host = host->substr(1, host->size() - 2);
+    }
+  }
+  if (port->empty() || port->find_first_not_of("0123456789") != std::string::npos ||
+      port->size() > 5 || std::stoi(*port) > 65535 || host->empty()) {
+    Die("--tcp takes [ADDR:]PORT with PORT from 0 to 65535, not '" + text + "'.");
+  }
+}
+
+int Listen(const std::string& endpoint, std::string* uri) {
+  std::string host, port;
+  SplitEndpoint(endpoint, &host, &port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+    Die("cannot resolve " + host + ": " + ::gai_strerror(rc) + ".");
+  }
+  int fd = -1;
+  std::string lastError;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+      lastError = ErrnoText();
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) Die("cannot listen on " + host + ":" + port + ": " + lastError + ".");
+
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  char address[INET6_ADDRSTRLEN] = "";
+  int boundPort = 0;
+  if (bound.ss_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&bound);
+    ::inet_ntop(AF_INET6, &in6->sin6_addr, address, sizeof address);
+    boundPort = ntohs(in6->sin6_port);
+    *uri = "tcp:[" + std::string(address) + "]:" + std::to_string(boundPort);
+  } else {
+    const auto* in4 = reinterpret_cast<const sockaddr_in*>(&bound);
+    ::inet_ntop(AF_INET, &in4->sin_addr, address, sizeof address);
+    boundPort = ntohs(in4->sin_port);
+    *uri = "tcp:" + std::string(address) + ":" + std::to_string(boundPort);
+  }
+  return fd;
+}
+
+void Announce(const std::string& uri) {
+  std::cout << "listening " << uri << std::endl;  // one line, flushed
+}
+
+int ServeTcp(VirtualPrinter& printer, LineServer& server, int listenFd, int stopFd) {
+  for (;;) {
+    pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      Die("waiting for a connection: " + ErrnoText() + ".");
+    }
+    if (fds[1].revents & POLLIN) return 0;
+    if (!(fds[0].revents & POLLIN)) continue;
+    Fd client(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+    if (client.fd < 0) continue;
+    const int one = 1;
+    ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    printer.ResetLine();
+    const LineServer::End end = server.Serve(client.fd, stopFd);
+    if (end == LineServer::End::kStopped) return 0;
+    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.error() << "\n";
+  }
+}
+
+int ServePty(LineServer& server, int stopFd) {
+  Fd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (master.fd < 0 || ::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0) {
+    Die("cannot make a pseudo-terminal: " + ErrnoText() + ".");
+  }
+  char name[128];
+  if (::ptsname_r(master.fd, name, sizeof name) != 0) {
+    Die("cannot name the pseudo-terminal: " + ErrnoText() + ".");
+  }
+  // Holding the terminal side open keeps the line up between clients, and
+  // raw mode passes every byte unchanged in both directions.
+  Fd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  termios mode{};
+  if (slave.fd < 0 || ::tcgetattr(slave.fd, &mode) != 0) {
+    Die("cannot open " + std::string(name) + ": " + ErrnoText() + ".");
+  }
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave.fd, TCSANOW, &mode);
+  Announce("serial:" + std::string(name));
+  for (;;) {
+    const LineServer::End end = server.Serve(master.fd, stopFd);
+    if (end == LineServer::End::kStopped) return 0;
+    if (end == LineServer::End::kFailed) Die(server.error() + ".");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "prncfg-sim: a virtual thermal receipt printer with memory switches, served over TCP or a "
+      "pseudo-terminal for testing hosts without a printer."};
+  std::string tcp = "127.0.0.1:9100";
+  bool pty = false;
+  bool verbose = false;
+  SimOptions options;
+  std::string garble;
+  int chunk = 0;
+  app.add_option("--tcp", tcp,
+                 "Listen on [ADDR:]PORT (ADDR defaults to 127.0.0.1; port 0 picks a free one)")
+      ->capture_default_str();
+  app.add_flag("--pty", pty, "Serve a pseudo-terminal instead of TCP")->excludes("--tcp");
+  app.add_option("--switches", options.switches, "Number of memory switches kept (1 to 255)")
+      ->check(CLI::Range(1, 255))
+      ->capture_default_str();
+  app.add_option("--state", options.stateFile,
+                 "JSON state file: loaded at start, saved atomically after every set command");
+  app.add_flag("--silent", options.faults.silent, "Fault: understand everything, answer nothing");
+  app.add_flag("--no-ack", options.faults.noAck,
+               "Fault: refuse the enter command (answer 37 22 00, stay in normal mode)");
+  app.add_option("--garble", garble,
+                 "Fault: spoil switch replies (header: 37 3F ..., no-nul: no final NUL)")
+      ->check(CLI::IsMember({"header", "no-nul"}));
+  app.add_option("--chunk", chunk, "Fault: deliver replies in pieces of at most N bytes")
+      ->check(CLI::Range(1, 65535));
+  app.add_option("--chunk-gap-ms", options.faults.chunkGapMs, "Pause between two pieces of a reply")
+      ->check(CLI::Range(0, 60000));
+  app.add_option("--baud", options.faults.baud,
+                 "Pace reply bytes like a serial line at this rate (10 bits a character)")
+      ->check(CLI::Range(50, 4000000));
+  app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
+  CLI11_PARSE(app, argc, argv);
+
+  options.faults.chunk = static_cast<size_t>(chunk);
+  if (garble == "header") options.faults.garble = GarbleMode::kHeader;
+  if (garble == "no-nul") options.faults.garble = GarbleMode::kNoNul;
+
+  // SIGINT and SIGTERM arrive through a descriptor, so that the wait for the
+  // line and the wait for a signal are one poll.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  Fd stop(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
+  if (stop.fd < 0) Die("cannot watch for signals: " + ErrnoText() + ".");
+
+  try {
+    VirtualPrinter printer(options);
+    LineServer server(printer, [verbose](const std::string& entry) {
+      if (verbose || entry.rfind("Cannot", 0) == 0) std::cerr << "prncfg-sim: " << entry << "\n";
+    });
+    if (pty) return ServePty(server, stop.fd);
+    std::string uri;
+    Fd listener(Listen(tcp, &uri));
+    Announce(uri);
+    return ServeTcp(printer, server, listener.fd, stop.fd);
+  } catch (const SimError& error) {
+    Die(error.what());
+  }
+}

@@ -1,0 +1,448 @@
+#include "virtual_printer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace prncfg::host {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kGs = 0x1D;
+constexpr uint8_t kFs = 0x1C;
+
+// The preparation command is a run of four short commands; when they arrive
+// together they are logged as one.
+constexpr uint8_t kPrepare[] = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00};
+
+// GS ( E functions.
+constexpr uint8_t kFnEnter = 0x01;
+constexpr uint8_t kFnExit = 0x02;
+constexpr uint8_t kFnSet = 0x03;
+constexpr uint8_t kFnTransmit = 0x04;
+constexpr uint8_t kFnCustom = 0x06;
+
+// Replies.
+constexpr uint8_t kReplyLead = 0x37;
+constexpr uint8_t kAckMark = 0x20;
+constexpr uint8_t kRefuseMark = 0x22;
+constexpr uint8_t kSwitchMark = 0x21;
+constexpr uint8_t kGarbledMark = 0x3F;
+
+constexpr int kMaxSwitches = 255;
+constexpr size_t kSwitchGroup = 9;  // switch number and eight digits
+
+std::string Hex(const uint8_t* data, size_t count) {
+  std::string text;
+  char digits[3];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", data[i]);
+    text += digits;
+  }
+  return text;
+}
+
+// Bits 8..1 as eight characters, bit 8 first.
+std::string BitText(uint8_t value) {
+  std::string text(8, '0');
+  for (int bit = 8; bit >= 1; --bit) {
+    if (value & (1u << (bit - 1))) text[8 - bit] = '1';
+  }
+  return text;
+}
+
+bool ParseBitText(const std::string& text, uint8_t* value) {
+  if (text.size() != 8) return false;
+  uint8_t result = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    if (text[i] != '0' && text[i] != '1') return false;
+    if (text[i] == '1') result |= static_cast<uint8_t>(1u << (7 - i));
+  }
+  *value = result;
+  return true;
+}
+
+// A switch number key: decimal, no sign, no leading zero, 1..255.
+bool ParseSwitchKey(const std::string& key, int* number) {
+  if (key.empty() || key.size() > 3 || key[0] == '0') return false;
+  int result = 0;
+  for (char c : key) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+  }
+  if (result < 1 || result > kMaxSwitches) return false;
+  *number = result;
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Writes all of `text` to fd, retrying short writes.
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+VirtualPrinter::VirtualPrinter(SimOptions options) : options_(std::move(options)) {
+  if (options_.switches < 1 || options_.switches > kMaxSwitches) {
+    throw SimError("The switch count must be between 1 and 255, not " +
+                   std::to_string(options_.switches) + ".");
+  }
+  switches_.assign(static_cast<size_t>(options_.switches), 0);
+  if (!options_.stateFile.empty()) LoadState();
+}
+
+void VirtualPrinter::LoadState() {
+  std::ifstream in(options_.stateFile, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return;  // a fresh printer; the file is made on the first set
+    throw SimError("Cannot read the state file " + options_.stateFile + ": " +
+                   std::strerror(errno) + ".");
+  }
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string bad = "The state file " + options_.stateFile +
+                          " is not a printer state (expected {\"switches\": {\"1\": "
+                          "\"00000000\", ...}}): ";
+  nlohmann::json document = nlohmann::json::parse(content.str(), nullptr, false);
+  if (document.is_discarded()) throw SimError(bad + "it is not valid JSON.");
+  if (!document.is_object() || document.size() != 1 || !document.contains("switches") ||
+      !document["switches"].is_object()) {
+    throw SimError(bad + "it must be an object with the one member \"switches\".");
+  }
+  std::vector<std::pair<int, uint8_t>> loaded;
+  for (const auto& [key, value] : document["switches"].items()) {
+    int number = 0;
+    if (!ParseSwitchKey(key, &number)) {
+      throw SimError(bad + "\"" + key + "\" is not a switch number from 1 to 255.");
+    }
+    uint8_t bits = 0;
+    if (!value.is_string() || !ParseBitText(value.get<std::string>(), &bits)) {
+      throw SimError(bad + "switch " + key + " must be eight characters 0 or 1, bit 8 first.");
+    }
+    loaded.emplace_back(number, bits);
+  }
+  for (const auto& [number, bits] : loaded) {
+    if (static_cast<size_t>(number) > switches_.size()) switches_.resize(number, 0);
+    switches_[static_cast<size_t>(number) - 1] = bits;
+  }
+}
+
+std::string VirtualPrinter::StateJson() const {
+  nlohmann::ordered_json switches = nlohmann::ordered_json::object();
+  for (size_t i = 0; i < switches_.size(); ++i) {
+    switches[std::to_string(i + 1)] = BitText(switches_[i]);
+  }
+  nlohmann::ordered_json document = {{"switches", switches}};
+  return document.dump(2) + "\n";
+}
+
+void VirtualPrinter::SaveState() {
+  if (options_.stateFile.empty()) return;
+  const std::string& path = options_.stateFile;
+  std::string temp = path + ".tmp.XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  auto fail = [&](const std::string& what) {
+    saveError_ =
+        "Cannot save the state file " + path + ": " + what + ": " + std::strerror(errno) + ".";
+  };
+  if (fd < 0) {
+    fail("creating a temporary file");
+    return;
+  }
+  temp.assign(name.data());
+  const int savedErrno = [&] {
+    if (::fchmod(fd, 0644) != 0 || !WriteAll(fd, StateJson()) || ::fsync(fd) != 0) return errno;
+    return 0;
+  }();
+  ::close(fd);
+  if (savedErrno != 0) {
+    errno = savedErrno;
+    fail("writing " + temp);
+    ::unlink(temp.c_str());
+    return;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    fail("renaming " + temp);
+    ::unlink(temp.c_str());
+    return;
+  }
+  // The rename itself is durable only once the directory is on disk.
+  const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  saveError_.clear();
+}
+
+uint8_t VirtualPrinter::Switch(int number) const {
+  if (number < 1 || static_cast<size_t>(number) > switches_.size()) return 0;
+  return switches_[static_cast<size_t>(number) - 1];
+}
+
+void VirtualPrinter::SetSwitch(int number, uint8_t value) {
+  if (number < 1 || static_cast<size_t>(number) > switches_.size()) return;
+  switches_[static_cast<size_t>(number) - 1] = value;
+}
+
+void VirtualPrinter::Receive(const uint8_t* data, size_t size) {
+  if (size == 0 || data == nullptr) return;
+  // Bytes of a skipped command with a long body are dropped as they come
+  // instead of being collected.
+  if (skipRemaining_ > 0) {
+    const size_t dropped = std::min(skipRemaining_, size);
+    skipRemaining_ -= dropped;
+    data += dropped;
+    size -= dropped;
+  }
+  input_.insert(input_.end(), data, data + size);
+  while (inputStart_ < input_.size() && skipRemaining_ == 0 && ParseOne()) {
+  }
+  if (skipRemaining_ > 0) {
+    // ParseOne consumed all that was there of the skipped command.
+    inputStart_ = input_.size();
+  }
+  if (inputStart_ == input_.size()) {
+    input_.clear();
+    inputStart_ = 0;
+  } else if (inputStart_ > 4096) {
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(inputStart_));
+    inputStart_ = 0;
+  }
+}
+
+bool VirtualPrinter::ParseOne() {
+  const uint8_t* p = input_.data() + inputStart_;
+  const size_t n = input_.size() - inputStart_;
+  auto consume = [&](size_t count) { inputStart_ += count; };
+  auto control = [&](size_t count) {
+    log_.push_back("control " + Hex(p, count));
+    consume(count);
+  };
+
+  if (p[0] == kEsc) {
+    // The preparation command, whole or still arriving.
+    const size_t common = std::min(n, sizeof kPrepare);
+    if (std::memcmp(p, kPrepare, common) == 0) {
+      if (n < sizeof kPrepare) return false;
+      log_.push_back("prepare");
+      consume(sizeof kPrepare);
+      return true;
+    }
+    if (n < 2) return false;
+    switch (p[1]) {
+      case 'S':  // ESC S: standard mode
+        control(2);
+        return true;
+      case 'M':  // ESC M n: font
+      case '!':  // ESC ! n: print mode
+      case '%':  // ESC % n: user-defined characters
+      case 'a':  // ESC a n: justification
+        if (n < 3) return false;
+        control(3);
+        return true;
+      default:
+        consume(1);  // an ESC this printer does not know: skip it
+        return true;
+    }
+  }
+
+  if (p[0] == kFs) {
+    if (n < 2) return false;
+    if (p[1] == '.') {  // FS .: leave kanji mode
+      control(2);
+    } else {
+      consume(1);
+    }
+    return true;
+  }
+
+  if (p[0] == kGs) {
+    if (n < 2) return false;
+    if (p[1] == 'T') {  // GS T n: print position
+      if (n < 3) return false;
+      control(3);
+      return true;
+    }
+    if (p[1] != '(') {
+      consume(1);
+      return true;
+    }
+    // GS ( x pL pH body: the count gives the length of the body.
+    if (n < 5) return false;
+    const size_t body = static_cast<size_t>(p[3]) | static_cast<size_t>(p[4]) << 8;
+    if (p[2] != 'E') {
+      log_.push_back("function GS ( " + Hex(p + 2, 1) + " (skipped)");
+      consume(5);
+      const size_t here = std::min(body, input_.size() - inputStart_);
+      consume(here);
+      skipRemaining_ = body - here;
+      return true;
+    }
+    if (n < 5 + body) return false;
+    if (body == 0) {
+      consume(5);
+      return true;
+    }
+    // Handle after consuming: a reply may be queued, but input_ is not
+    // touched, so p stays valid.
+    consume(5 + body);
+    HandleGsE(p[5], p + 6, body - 1);
+    return true;
+  }
+
+  consume(1);  // data or an unknown byte: a printer would print or ignore it
+  return true;
+}
+
+void VirtualPrinter::HandleGsE(uint8_t function, const uint8_t* data, size_t count) {
+  char name[40];
+  std::snprintf(name, sizeof name, "function 0x%02x (skipped)", function);
+  switch (function) {
+    case kFnEnter:
+      if (count == 2 && data[0] == 'I' && data[1] == 'N') {
+        log_.push_back("enter");
+        if (options_.faults.noAck) {
+          Reply({kReplyLead, kRefuseMark, 0x00});
+        } else {
+          userMode_ = true;
+          Reply({kReplyLead, kAckMark, 0x00});
+        }
+        return;
+      }
+      break;
+    case kFnExit:
+      if (count == 3 && data[0] == 'O' && data[1] == 'U' && data[2] == 'T') {
+        log_.push_back("exit");
+        userMode_ = false;
+        return;
+      }
+      break;
+    case kFnTransmit:
+      if (count == 1) {
+        const int number = data[0];
+        log_.push_back("read " + std::to_string(number));
+        // A switch the printer does not keep is not answered.
+        if (number < 1 || static_cast<size_t>(number) > switches_.size()) return;
+        const std::string bits = BitText(Switch(number));
+        std::vector<uint8_t> reply = {kReplyLead, kSwitchMark};
+        if (options_.faults.garble == GarbleMode::kHeader) reply[1] = kGarbledMark;
+        reply.insert(reply.end(), bits.begin(), bits.end());
+        if (options_.faults.garble != GarbleMode::kNoNul) reply.push_back(0x00);
+        Reply(reply);
+        return;
+      }
+      break;
+    case kFnSet: {
+      std::string numbers;
+      for (size_t at = 0; at + kSwitchGroup <= count; at += kSwitchGroup) {
+        const int number = data[at];
+        if (!numbers.empty()) numbers += ",";
+        numbers += std::to_string(number);
+        if (!userMode_ || number < 1 || static_cast<size_t>(number) > switches_.size()) continue;
+        uint8_t value = Switch(number);
+        // Digits come bit 8 first; '2' (and anything else) leaves the bit.
+        for (int i = 0; i < 8; ++i) {
+          const uint8_t mask = static_cast<uint8_t>(1u << (7 - i));
+          if (data[at + 1 + i] == '0') value &= static_cast<uint8_t>(~mask);
+          if (data[at + 1 + i] == '1') value |= mask;
+        }
+        SetSwitch(number, value);
+      }
+      log_.push_back((userMode_ ? "set " : "set-ignored ") + numbers);
+      if (userMode_) SaveState();
+      return;
+    }
+    case kFnCustom:
+      if (count == 1) {
+        log_.push_back("custom " + std::to_string(data[0]));
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  log_.push_back(name);
+}
+
+void VirtualPrinter::Reply(const std::vector<uint8_t>& bytes) {
+  if (options_.faults.silent || bytes.empty()) return;
+  const Clock::time_point now = Clock::now();
+  const auto charTime = options_.faults.baud > 0
+                            ? std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
+                                  static_cast<int64_t>(10'000'000'000LL / options_.faults.baud)))
+                            : Clock::duration::zero();
+  const auto pieceGap = std::chrono::milliseconds(std::max(0, options_.faults.chunkGapMs));
+  // A reply starts when the previous one has left the line.
+  Clock::time_point due = output_.empty() ? now : std::max(now, output_.back().due);
+  const size_t chunk = options_.faults.chunk;
+  uint64_t piece = chunk > 0 ? nextPiece_++ : 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (chunk > 0 && i > 0 && i % chunk == 0) {
+      piece = nextPiece_++;
+      due += pieceGap;
+    }
+    due += charTime;  // a byte is on the line once its ten bits have gone
+    output_.push_back({bytes[i], due, piece});
+  }
+}
+
+VirtualPrinter::Clock::time_point VirtualPrinter::NextDue() const {
+  return output_.empty() ? Clock::time_point::max() : output_.front().due;
+}
+
+std::vector<uint8_t> VirtualPrinter::TakeDue(Clock::time_point now, size_t max) {
+  std::vector<uint8_t> out;
+  if (output_.empty()) return out;
+  const uint64_t piece = output_.front().piece;
+  while (!output_.empty() && out.size() < max && output_.front().due <= now &&
+         (options_.faults.chunk == 0 || output_.front().piece == piece)) {
+    out.push_back(output_.front().value);
+    output_.pop_front();
+  }
+  return out;
+}
+
+std::vector<uint8_t> VirtualPrinter::TakeAll() {
+  std::vector<uint8_t> out;
+  out.reserve(output_.size());
+  for (const auto& byte : output_) out.push_back(byte.value);
+  output_.clear();
+  return out;
+}
+
+void VirtualPrinter::ResetLine() {
+  input_.clear();
+  inputStart_ = 0;
+  skipRemaining_ = 0;
+  output_.clear();
+}
+
+}  // namespace prncfg::host
