@@ -36,7 +36,9 @@ PortStatus ScriptedPort::Read(uint8_t* buffer, uint32_t size, uint32_t* received
   if (reads_.empty()) return PRNCFG_PORT_OK;  // *received stays as the library set it
   ReadStep step = std::move(reads_.front());
   reads_.pop_front();
-  std::memcpy(buffer, step.bytes.data(), std::min<size_t>(step.bytes.size(), size));
+  if (!step.bytes.empty()) {
+    std::memcpy(buffer, step.bytes.data(), std::min<size_t>(step.bytes.size(), size));
+  }
   *received = step.reported.value_or(static_cast<uint32_t>(step.bytes.size()));
   return step.status;
 }
