@@ -144,12 +144,17 @@ ResultCode CBaseEngine::SendPrepareCommand(const COrvPRNCtrl* builder) noexcept 
   // The hook runs before anything else can fail.
   if (port != nullptr && port->handle != 0 && port->prepareHook != nullptr) port->prepareHook();
 
-  const uint32_t commandLength = builder->LookupLength(PRNCTRL_PREPARE, COrvPRNCtrl::kLengthTable);
+  return SendBuiltCommand(*builder, PRNCTRL_PREPARE, COrvPRNCtrl::kLengthTable);
+}
+
+ResultCode CBaseEngine::SendBuiltCommand(const CLumoCmdBase& builder, uint32_t key,
+                                         const KeyLengthEntry* table) noexcept {
+  const uint32_t commandLength = builder.LookupLength(key, table);
   if (commandLength == 0) return PRNCFG_ERR_NOT_BUILT;
   platform::HeapBlock command(commandLength);
   if (!command) return PRNCFG_ERR_MEMORY;
   uint32_t built = commandLength;
-  const BuildStatus status = builder->BuildCommand(PRNCTRL_PREPARE, command.data(), &built);
+  const BuildStatus status = builder.BuildCommand(key, command.data(), &built);
   if (status != BUILD_OK) return MapBuildStatus(status);
   uint32_t sent = 0;
   return SendAll(built, command.data(), &sent);

@@ -11,7 +11,9 @@
 
 namespace prncfg {
 
+class CLumoCmdBase;
 class COrvPRNCtrl;
+struct KeyLengthEntry;
 
 class CBaseEngine {
  public:
@@ -45,6 +47,13 @@ class CBaseEngine {
   uint32_t responseLength() const noexcept { return rxLength; }
 
  protected:
+  // Builds `key`'s command with `builder` in a buffer of the length `table`
+  // gives for it and sends it whole: -9997 when the table has no length for
+  // the key, -45 without the buffer, the builder's translated status when it
+  // fails, else the result of SendAll. No reply is read.
+  ResultCode SendBuiltCommand(const CLumoCmdBase& builder, uint32_t key,
+                              const KeyLengthEntry* table) noexcept;
+
   // Calls the registered callback, if any, with `percent`. Callback and
   // context are read together under the lock, and the call is made after the
   // lock is released, so a registration from another thread is never seen

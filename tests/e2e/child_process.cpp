@@ -171,7 +171,8 @@ void ChildProcess::Stop() {
   Reap(3000);
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args, int timeout_ms) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     int timeout_ms) {
   ChildProcess child(Spawn{program, args, "", -1});
   const int status = child.Collect(timeout_ms);
   return {status, child.out(), child.err()};

@@ -62,7 +62,7 @@ struct RunResult {
 };
 
 // Runs a program to its end with stdout and stderr captured.
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              int timeout_ms = 60000);
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     int timeout_ms = 60000);
 
 }  // namespace prncfg::e2e

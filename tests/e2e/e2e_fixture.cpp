@@ -81,7 +81,7 @@ PrinterUnderTest::PrinterUnderTest(Transport transport, const TempDir& dir,
 RunResult PrinterUnderTest::Cli(const std::vector<std::string>& args, int timeout_ms) const {
   std::vector<std::string> full = {"--port", uri_, "--timeout", std::to_string(timeout_ms)};
   full.insert(full.end(), args.begin(), args.end());
-  return Run(kCli, full);
+  return RunProgram(kCli, full);
 }
 
 nlohmann::json PrinterUnderTest::CliJson(const std::vector<std::string>& args, int* status,

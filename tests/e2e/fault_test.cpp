@@ -29,7 +29,7 @@ struct FaultCase {
 };
 
 const FaultCase kFaults[] = {
-    {"SilentRead", {"--silent"}, "silent", {"read", "1"}, 1, -64, "did not answer (-64)."},
+    {"SilentRead", {"--silent"}, "silent", {"read", "1"}, 1, -64, "The printer did not answer"},
     {"SilentWrite", {"--silent"}, "silent", {"write", "1=00000001"}, 1, -64, "(-64)."},
     {"NoAckWrite",
      {"--no-ack"},
@@ -79,7 +79,7 @@ TEST_P(Faults, MessageAndExitStatus) {
   std::vector<std::string> args = {"--port", uri, "--timeout", "400"};
   args.insert(args.end(), fault.command.begin(), fault.command.end());
 
-  const RunResult text = Run(kCli, args);
+  const RunResult text = RunProgram(kCli, args);
   EXPECT_EQ(text.status, fault.status) << text.out << text.err;
   if (fault.status == 0) {
     EXPECT_NE(text.out.find(fault.text), std::string::npos) << text.out;
@@ -91,7 +91,7 @@ TEST_P(Faults, MessageAndExitStatus) {
   }
 
   args.insert(args.begin(), "--json");
-  const RunResult machine = Run(kCli, args);
+  const RunResult machine = RunProgram(kCli, args);
   EXPECT_EQ(machine.status, fault.status);
   const json doc = ParseJson(machine.out);
   EXPECT_EQ(doc["ok"], fault.status == 0) << doc.dump();
@@ -123,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(VirtualPrinter, Faults, ::testing::ValuesIn(AllPlacemen
 TEST(BusyPort, ShortBusySpellIsRiddenOutLongOneFails) {
   TempDir dir;
   const std::string state = dir.File("state.json");
-  RunResult result = Run(kCli, {"--port", "sim:" + state + "?busy=3", "set", "4.2=1"});
+  RunResult result = RunProgram(kCli, {"--port", "sim:" + state + "?busy=3", "set", "4.2=1"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(StateSwitches(state).at(4), "00000010");
 
-  result = Run(kCli, {"--port", "sim:" + state + "?busy=100", "--json", "set", "4.3=1"});
+  result = RunProgram(kCli, {"--port", "sim:" + state + "?busy=100", "--json", "set", "4.3=1"});
   EXPECT_EQ(result.status, 1);
   const json doc = ParseJson(result.out);
   EXPECT_EQ(doc["error"]["code"], -50);
@@ -164,12 +164,12 @@ class Listener {
 TEST(RefusedConnection, IsAPortFailure) {
   // Bound but not listening: the port stays ours, and connecting is refused.
   Listener nobody;
-  RunResult result = Run(kCli, {"--port", nobody.uri(), "read"});
+  RunResult result = RunProgram(kCli, {"--port", nobody.uri(), "read"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("refused"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, "");
 
-  result = Run(kCli, {"--port", nobody.uri(), "--json", "read"});
+  result = RunProgram(kCli, {"--port", nobody.uri(), "--json", "read"});
   EXPECT_EQ(result.status, 1);
   const json doc = ParseJson(result.out);
   EXPECT_EQ(doc["ok"], false);
@@ -221,13 +221,13 @@ class HangUpAfterAck {
 TEST(LostPrinter, WriteFailingInUserSettingModeSaysSo) {
   {
     HangUpAfterAck printer;
-    const RunResult result = Run(kCli, {"--port", printer.uri(), "write", "1=00000001"});
+    const RunResult result = RunProgram(kCli, {"--port", printer.uri(), "write", "1=00000001"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find(kUserModeHint), std::string::npos) << result.err;
     EXPECT_TRUE(printer.acknowledged());
   }
   HangUpAfterAck printer;
-  const RunResult result = Run(kCli, {"--port", printer.uri(), "--json", "set", "1.1=1"});
+  const RunResult result = RunProgram(kCli, {"--port", printer.uri(), "--json", "set", "1.1=1"});
   EXPECT_EQ(result.status, 1);
   const json doc = ParseJson(result.out);
   EXPECT_EQ(doc["error"]["kind"], "printer");

@@ -54,23 +54,18 @@ Bytes SentSetCommand(const ScriptedPort& port) {
 }
 
 TEST_F(PrinterSettings, WriteAllOnesAndAllZeros) {
+  const Bytes allOn =
+      SetCommandOf({Group(1, {1, 2, 2, 2, 1, 2, 2, 2}), Group(5, {0, 2, 1, 1, 2, 2, 2, 2}),
+                    Group(6, {1, 2, 2, 2, 2, 2, 2, 2}), Group(8, {1, 1, 1, 1, 1, 0, 2, 1})});
+  const Bytes allOff =
+      SetCommandOf({Group(1, {0, 2, 2, 2, 0, 2, 2, 2}), Group(5, {1, 2, 0, 0, 2, 2, 2, 2}),
+                    Group(6, {0, 2, 2, 2, 2, 2, 2, 2}), Group(8, {0, 0, 0, 0, 0, 1, 2, 0})});
   struct Case {
     uint32_t value;
-    Bytes set;
+    const Bytes& set;
   };
-  const Case cases[] = {
-      {1, SetCommandOf({Group(1, {1, 2, 2, 2, 1, 2, 2, 2}), Group(5, {0, 2, 1, 1, 2, 2, 2, 2}),
-                        Group(6, {1, 2, 2, 2, 2, 2, 2, 2}), Group(8, {1, 1, 1, 1, 1, 0, 2, 1})})},
-      {0, SetCommandOf({Group(1, {0, 2, 2, 2, 0, 2, 2, 2}), Group(5, {1, 2, 0, 0, 2, 2, 2, 2}),
-                        Group(6, {0, 2, 2, 2, 2, 2, 2, 2}), Group(8, {0, 0, 0, 0, 0, 1, 2, 0})})},
-      // Any set bit is on.
-      {0x100,
-       SetCommandOf({Group(1, {1, 2, 2, 2, 1, 2, 2, 2}), Group(5, {0, 2, 1, 1, 2, 2, 2, 2}),
-                     Group(6, {1, 2, 2, 2, 2, 2, 2, 2}), Group(8, {1, 1, 1, 1, 1, 0, 2, 1})})},
-      {0x80000000,
-       SetCommandOf({Group(1, {1, 2, 2, 2, 1, 2, 2, 2}), Group(5, {0, 2, 1, 1, 2, 2, 2, 2}),
-                     Group(6, {1, 2, 2, 2, 2, 2, 2, 2}), Group(8, {1, 1, 1, 1, 1, 0, 2, 1})})},
-  };
+  // Any set bit of a member is on.
+  const Case cases[] = {{1, allOn}, {0, allOff}, {0x100, allOn}, {0x80000000, allOn}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     port.ClearCalls();

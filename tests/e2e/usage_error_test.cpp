@@ -1,0 +1,226 @@
+// Mistakes on the command line and unusable backup files: a clear message,
+// exit status 2, and not one byte sent to the printer. Traffic is watched
+// three ways: the printer's state file, prncfg's own --trace, and a
+// prncfg-sim --verbose that reports every command it receives.
+#include <sys/stat.h>
+
+#include "e2e_fixture.h"
+
+namespace prncfg::e2e {
+namespace {
+
+using nlohmann::json;
+
+struct UsageCase {
+  std::vector<std::string> args;  // "@" stands for the test's directory
+  const char* text;               // in the message
+};
+
+const UsageCase kUsageCases[] = {
+    {{}, "No command given"},
+    {{"frobnicate"}, "'frobnicate' is not a command"},
+    {{"read", "--frobnicate"}, "--frobnicate"},
+    {{"--timeout", "0", "read"}, "--timeout"},
+    {{"--timeout", "soon", "read"}, "--timeout"},
+    {{"read", "abc"}, "between 1 and 255"},
+    {{"read", "0"}, "between 1 and 255"},
+    {{"write"}, "assignments"},
+    {{"write", "5=0000000"}, "BITS must be 8 characters"},
+    {{"write", "5=000000000"}, "BITS must be 8 characters"},
+    {{"write", "5=00000003"}, "each 0, 1 or 2"},
+    {{"write", "5=0000 000"}, "BITS must be 8 characters"},
+    {{"write", "256=00000000"}, "between 1 and 255"},
+    {{"write", "5:00000000"}, "expected SWITCH=BITS"},
+    {{"write", "5=00000000", "5=11111111"}, "given twice"},
+    {{"write", "1=00000001", "2=0000001x"}, "BITS must be 8 characters"},
+    {{"set"}, "assignments"},
+    {{"set", "5.9=1"}, "bit must be between 1 and 8"},
+    {{"set", "5.0=1"}, "bit must be between 1 and 8"},
+    {{"set", "5.3=2"}, "value must be 0 or 1"},
+    {{"set", "5.3"}, "expected SWITCH.BIT=0|1"},
+    {{"set", "5=1"}, "expected SWITCH.BIT=0|1"},
+    {{"set", "5.3=1", "5.3=0"}, "given twice"},
+    {{"settings"}, "get or set"},
+    {{"settings", "get", "switch5Bit9"}, "is not a setting"},
+    {{"settings", "set", "switch5Bit3=yes"}, "must be on or off"},
+    {{"settings", "set", "switch5Bit3"}, "expected NAME=on or NAME=off"},
+    {{"settings", "set", "nosuch=on"}, "is not a setting"},
+    {{"settings", "set", "switch5Bit3=on", "switch5Bit3=off"}, "given twice"},
+    {{"settings", "set", "switch6Bit1=on", "switch6Bit1Alt=off"}, "same bit of switch 6"},
+    {{"settings", "set", "switch8Bit1=on", "switch8Bit1Inverted=on"}, "same bit of switch 8"},
+    {{"backup"}, "file"},
+    {{"backup", "@/no-such-dir/saved.json"}, "missing"},
+    {{"backup", "@"}, "is a directory"},
+    {{"write", "1=00000001", "--backup", "@/no-such-dir/saved.json"}, "missing"},
+    {{"set", "1.1=1", "--backup", "@"}, "is a directory"},
+    {{"restore", "@/no-such-file.json"}, "cannot be opened"},
+    {{"diff", "@/no-such-file.json"}, "cannot be opened"},
+};
+
+// Backup files that restore and diff must refuse, with the words that say why.
+struct BadFile {
+  const char* name;
+  const char* content;
+  const char* text;
+};
+
+const BadFile kBadFiles[] = {
+    {"Empty", "", "is not valid JSON"},
+    {"NotJson", "switch 1 = 00000000\n", "is not valid JSON"},
+    {"Truncated", R"({"format": "prncfg-switches", "version": 1, "switches": [)",
+     "is not valid JSON"},
+    {"NotAnObject", "[]", "is not a prncfg switch backup"},
+    {"OtherFormat", R"({"format": "other", "version": 1, "switches": []})",
+     "is not a prncfg switch backup"},
+    {"NoVersion", R"({"format": "prncfg-switches", "switches": []})", "has no \"version\""},
+    {"LaterVersion",
+     R"({"format": "prncfg-switches", "version": 2, "switches": [{"number": 1, "bits": "00000000"}]})",
+     "has version 2"},
+    {"NoSwitches", R"({"format": "prncfg-switches", "version": 1})", "at least one switch"},
+    {"EmptySwitches", R"({"format": "prncfg-switches", "version": 1, "switches": []})",
+     "at least one switch"},
+    {"EntryNotObject", R"({"format": "prncfg-switches", "version": 1, "switches": [5]})",
+     "entry 1 of \"switches\" is not an object"},
+    {"NumberZero",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 0, "bits": "00000000"}]})",
+     "between 1 and 255"},
+    {"NumberAsText",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": "5", "bits": "00000000"}]})",
+     "between 1 and 255"},
+    {"NumberTooLarge",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 256, "bits": "00000000"}]})",
+     "between 1 and 255"},
+    {"ShortBits",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": "0000000"}]})",
+     "needs \"bits\""},
+    {"KeepBitInBackup",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": "00000002"}]})",
+     "needs \"bits\""},
+    {"BitsAsNumber",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": 0}]})",
+     "needs \"bits\""},
+    {"SecondEntryBad",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": "00000000"}, {"number": 2}]})",
+     "entry 2 of \"switches\""},
+    {"Duplicate",
+     R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 3, "bits": "00000000"}, {"number": 3, "bits": "00000001"}]})",
+     "switch 3 appears twice"},
+};
+
+std::string Expand(const std::string& arg, const TempDir& dir) {
+  return arg.size() >= 1 && arg[0] == '@' ? dir.path() + arg.substr(1) : arg;
+}
+
+// True when a --trace dump shows a byte sent.
+bool SentAnything(const std::string& stderr_text) {
+  return stderr_text.rfind("->", 0) == 0 || stderr_text.find("\n->") != std::string::npos;
+}
+
+struct FileStamp {
+  std::string content;
+  long long mtime_ns;
+};
+
+FileStamp Stamp(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return {ReadFile(path), info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+class UsageErrors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A printer with a known state, saved by the printer itself.
+    ASSERT_EQ(RunProgram(kCli, {"--port", "sim:" + state_, "write", "1=00000001"}).status, 0);
+    before_ = Stamp(state_);
+    ASSERT_NE(before_.content, "");
+  }
+
+  void TearDown() override {
+    const FileStamp after = Stamp(state_);
+    EXPECT_EQ(after.content, before_.content);
+    EXPECT_EQ(after.mtime_ns, before_.mtime_ns);
+  }
+
+  // Runs prncfg with `args` against the in-process printer and against
+  // prncfg-sim over TCP, and expects exit 2, `text` in the message and no
+  // traffic.
+  void ExpectRefused(const std::vector<std::string>& raw_args, const std::string& text) {
+    std::vector<std::string> args;
+    for (const auto& arg : raw_args) args.push_back(Expand(arg, dir_));
+    for (const std::string& port : {"sim:" + state_, server_.uri()}) {
+      std::vector<std::string> full = {"--port", port, "--trace"};
+      full.insert(full.end(), args.begin(), args.end());
+      const RunResult result = RunProgram(kCli, full);
+      EXPECT_EQ(result.status, 2) << result.err;
+      EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.rfind("prncfg: ", 0), 0u) << result.err;
+      EXPECT_FALSE(SentAnything(result.err)) << result.err;
+      EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(ReadFile(dir_.File("sim-stderr.txt")), "") << "prncfg-sim saw traffic";
+  }
+
+  TempDir dir_;
+  std::string state_ = dir_.File("state.json");
+  FileStamp before_;
+  SimServer server_{{"--tcp", "127.0.0.1:0", "--verbose"}, dir_.File("sim-stderr.txt")};
+};
+
+TEST_F(UsageErrors, BadArgumentsSendNothing) {
+  for (const auto& c : kUsageCases) {
+    std::string shown;
+    for (const auto& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    ExpectRefused(c.args, c.text);
+  }
+}
+
+TEST_F(UsageErrors, BadBackupFilesSendNothing) {
+  const std::string file = dir_.File("bad.json");
+  for (const auto& bad : kBadFiles) {
+    SCOPED_TRACE(bad.name);
+    WriteFile(file, bad.content);
+    ExpectRefused({"restore", file}, bad.text);
+    ExpectRefused({"diff", file}, bad.text);
+    ExpectRefused({"restore", file, "--backup", dir_.File("unused.json")}, bad.text);
+    EXPECT_FALSE(FileExists(dir_.File("unused.json")));
+  }
+}
+
+TEST_F(UsageErrors, MalformedPortUriSendsNothing) {
+  for (const std::string port : {"bogus:x", "tcp:", "serial:", "tcp:127.0.0.1:notaport",
+                                 "tcp:127.0.0.1:70000", "serial:/dev/null?baud=12345"}) {
+    SCOPED_TRACE(port);
+    const RunResult result = RunProgram(kCli, {"--port", port, "--trace", "read"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(result.err.rfind("prncfg: ", 0), 0u) << result.err;
+    EXPECT_FALSE(SentAnything(result.err)) << result.err;
+  }
+}
+
+TEST_F(UsageErrors, JsonReportsUsageErrorsOnStdout) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--json", "write", "5=3"},
+                                               std::vector<std::string>{"write", "5=3", "--json"},
+                                               std::vector<std::string>{"--json", "frobnicate"}}) {
+    std::vector<std::string> full = {"--port", "sim:" + state_};
+    full.insert(full.end(), args.begin(), args.end());
+    const RunResult result = RunProgram(kCli, full);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "");
+    const json doc = ParseJson(result.out);
+    EXPECT_EQ(doc["ok"], false);
+    EXPECT_EQ(doc["error"]["kind"], "usage");
+    EXPECT_EQ(doc["error"]["code"], nullptr);
+    EXPECT_EQ(doc["exitStatus"], 2);
+    EXPECT_TRUE(doc["error"]["message"].is_string());
+  }
+  const json bad_file = ParseJson(
+      RunProgram(kCli, {"--port", "sim:" + state_, "--json", "diff", dir_.File("none.json")}).out);
+  EXPECT_EQ(bad_file["command"], "diff");
+  EXPECT_EQ(bad_file["error"]["kind"], "file");
+  EXPECT_EQ(bad_file["exitStatus"], 2);
+}
+
+}  // namespace
+}  // namespace prncfg::e2e

@@ -1,0 +1,485 @@
+// The port connections over real parts: URIs, a serial port on a real pty, a
+// USB printer node (a pty stands in for the device node), TCP on 127.0.0.1,
+// the in-process virtual printer, and the PortInterface binding.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "connection.h"
+#include "served_line.h"
+#include "sim_connection.h"
+
+namespace prncfg::host {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+using testing::ServedLine;
+
+const Bytes kReadSwitch1 = {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, 0x01};
+
+ConnectionOptions WithTimeout(int ms) {
+  ConnectionOptions options;
+  options.timeoutMs = ms;
+  return options;
+}
+
+void WriteAll(Connection& connection, const Bytes& bytes) {
+  uint32_t written = 0;
+  ASSERT_EQ(connection.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written),
+            PRNCFG_PORT_OK);
+  ASSERT_EQ(written, bytes.size());
+}
+
+// Reads the way the library collects a reply: up to 16 reads, ending at a
+// read whose last byte is NUL, or at an empty read once something came.
+struct Reply {
+  Bytes bytes;
+  int reads = 0;
+  PortStatus last = PRNCFG_PORT_OK;
+};
+Reply CollectReply(Connection& connection) {
+  Reply reply;
+  uint8_t block[128];
+  while (reply.reads < 16) {
+    uint32_t received = 0;
+    reply.last = connection.Read(block, sizeof block, &received);
+    ++reply.reads;
+    reply.bytes.insert(reply.bytes.end(), block, block + received);
+    if (reply.last != PRNCFG_PORT_OK && reply.last != PRNCFG_PORT_NO_DATA) break;
+    if (received > 0 && reply.last == PRNCFG_PORT_OK && block[received - 1] == 0) break;
+    if (received == 0 && reply.last == PRNCFG_PORT_OK) break;
+    if (reply.last == PRNCFG_PORT_NO_DATA && !reply.bytes.empty()) break;
+  }
+  return reply;
+}
+
+Bytes SwitchReply(const std::string& digits) {
+  Bytes bytes = {0x37, 0x21};
+  bytes.insert(bytes.end(), digits.begin(), digits.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
+  const char* const cases[] = {
+      "",
+      "sim",
+      "/dev/ttyS0",
+      "lpt:1",
+      "serial:",
+      "serial:?baud=9600",
+      "serial:/dev/ttyS0?baud=1234",
+      "serial:/dev/ttyS0?baud=",
+      "serial:/dev/ttyS0?speed=9600",
+      "usblp:",
+      "usblp:/dev/usb/lp0?baud=9600",
+      "tcp:",
+      "tcp::9100",
+      "tcp:printer:",
+      "tcp:printer:0",
+      "tcp:printer:65536",
+      "tcp:printer:91x",
+      "tcp:[::1",
+      "tcp:[::1]9100",
+      "tcp:printer?x=1",
+      "sim:?bogus",
+      "sim:?silent=1",
+      "sim:?busy",
+      "sim:?busy=x",
+      "sim:?busy=-1",
+      "sim:?chunk=0",
+      "sim:?garble",
+      "sim:?garble=all",
+      "sim:?switches=0",
+      "sim:?switches=256",
+      "sim:?baud=9600&",
+  };
+  for (const char* uri : cases) {
+    SCOPED_TRACE(uri);
+    try {
+      OpenConnection(uri, {});
+      ADD_FAILURE() << "opened";
+    } catch (const ConnectionError& error) {
+      EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
+      EXPECT_NE(std::string(error.what()).find(std::string("'") + uri + "'"), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+// A free port on 127.0.0.1 that nobody listens on.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
+  char dir[] = "/tmp/prncfg-bad-state-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string badState = std::string(dir) + "/state.json";
+  std::ofstream(badState) << "{";
+  const int port = ClosedPort();
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"serial:/nonexistent/ttyX", {"/nonexistent/ttyX", "No such file"}},
+      {"serial:/dev/null", {"/dev/null", "not a serial port"}},
+      {"usblp:/nonexistent/lp0", {"/nonexistent/lp0", "No such file"}},
+      {"tcp:127.0.0.1:" + std::to_string(port),
+       {"127.0.0.1:" + std::to_string(port), "refused"}},
+      {"sim:" + badState, {badState, "not valid JSON"}},
+  };
+  for (const auto& [uri, words] : cases) {
+    SCOPED_TRACE(uri);
+    try {
+      OpenConnection(uri, WithTimeout(1000));
+      ADD_FAILURE() << "opened";
+    } catch (const ConnectionError& error) {
+      EXPECT_EQ(error.kind(), ConnectionError::Kind::kOpenFailed);
+      for (const std::string& word : words) {
+        EXPECT_NE(std::string(error.what()).find(word), std::string::npos) << error.what();
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SimPort, QueryOptionsReachThePrinter) {
+  auto connection = OpenConnection(
+      "sim:?switches=12&busy=2&baud=9600&chunk=3&chunk-gap-ms=4&garble=no-nul&noack&silent", {});
+  auto* sim = dynamic_cast<SimConnection*>(connection.get());
+  ASSERT_NE(sim, nullptr);
+  const SimFaults& faults = sim->printer().faults();
+  EXPECT_EQ(sim->printer().switchCount(), 12);
+  EXPECT_EQ(faults.busyWrites, 2);
+  EXPECT_EQ(faults.baud, 9600u);
+  EXPECT_EQ(faults.chunk, 3u);
+  EXPECT_EQ(faults.chunkGapMs, 4);
+  EXPECT_EQ(faults.garble, GarbleMode::kNoNul);
+  EXPECT_TRUE(faults.noAck);
+  EXPECT_TRUE(faults.silent);
+  EXPECT_EQ(sim->printer().stateFile(), "");
+  auto plain = OpenConnection("sim:", {});
+  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().switchCount(), 8);
+}
+
+TEST(SimPort, BusyWritesAcceptNothingThenEverything) {
+  auto connection = OpenConnection("sim:?busy=2", {});
+  uint32_t written = 99;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_BUSY);
+    EXPECT_EQ(written, 0u);
+  }
+  EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_OK);
+  EXPECT_EQ(written, 7u);
+  EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
+}
+
+TEST(SimPort, TraceSeesEveryChunkBothWays) {
+  std::vector<std::pair<TraceDirection, Bytes>> seen;
+  ConnectionOptions options;
+  options.trace = [&](TraceDirection direction, const uint8_t* bytes, size_t count) {
+    seen.emplace_back(direction, Bytes(bytes, bytes + count));
+  };
+  auto connection = OpenConnection("sim:?chunk=6", options);
+  WriteAll(*connection, kReadSwitch1);
+  const Reply reply = CollectReply(*connection);
+  ASSERT_EQ(reply.bytes, SwitchReply("00000000"));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], std::make_pair(TraceDirection::kSent, kReadSwitch1));
+  EXPECT_EQ(seen[1].first, TraceDirection::kReceived);
+  EXPECT_EQ(seen[1].second.size(), 6u);
+  EXPECT_EQ(seen[2].second.size(), 5u);
+}
+
+TEST(SimPort, PacedReplyArrivesInFewReadsAndStaleRepliesAreDiscarded) {
+  auto connection = OpenConnection("sim:?baud=9600", WithTimeout(1000));
+  WriteAll(*connection, kReadSwitch1);
+  const auto start = Clock::now();
+  const Reply reply = CollectReply(*connection);
+  EXPECT_EQ(reply.bytes, SwitchReply("00000000"));
+  EXPECT_LE(reply.reads, 3);
+  // Eleven characters at 9600 baud take 11.5 ms on the line.
+  EXPECT_GE(Clock::now() - start, std::chrono::microseconds(11000));
+
+  WriteAll(*connection, kReadSwitch1);
+  connection->DiscardInput();
+  const Reply nothing = CollectReply(*connection);
+  EXPECT_TRUE(nothing.bytes.empty());
+}
+
+// The silent printer, on every kind of line: the library's sixteen reads end
+// after about one timeout, not sixteen.
+void ExpectSilenceReportedAfterTheTimeout(Connection& connection, int timeoutMs) {
+  WriteAll(connection, kReadSwitch1);
+  const auto start = Clock::now();
+  const Reply reply = CollectReply(connection);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_EQ(reply.reads, 16);
+  EXPECT_EQ(reply.last, PRNCFG_PORT_NO_DATA);
+  EXPECT_TRUE(reply.bytes.empty());
+  EXPECT_GE(elapsed, std::chrono::milliseconds(timeoutMs) * 9 / 10);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(timeoutMs) * 3);
+}
+
+TEST(SilentPrinter, ReportedAfterAboutTheTimeout) {
+  constexpr int kTimeoutMs = 300;
+  {
+    SCOPED_TRACE("sim");
+    auto connection = OpenConnection("sim:?silent", WithTimeout(kTimeoutMs));
+    ExpectSilenceReportedAfterTheTimeout(*connection, kTimeoutMs);
+  }
+  {
+    SCOPED_TRACE("serial");
+    SimOptions silent;
+    silent.faults.silent = true;
+    auto line = ServedLine::Pty(silent);
+    auto connection = OpenConnection(line->uri(), WithTimeout(kTimeoutMs));
+    ExpectSilenceReportedAfterTheTimeout(*connection, kTimeoutMs);
+  }
+  {
+    SCOPED_TRACE("tcp");
+    SimOptions silent;
+    silent.faults.silent = true;
+    auto line = ServedLine::Tcp(silent);
+    auto connection = OpenConnection(line->uri(), WithTimeout(kTimeoutMs));
+    ExpectSilenceReportedAfterTheTimeout(*connection, kTimeoutMs);
+  }
+}
+
+TEST(SerialPort, PacedRepliesOverARealPty) {
+  SimOptions options;
+  options.faults.baud = 9600;
+  auto line = ServedLine::Pty(options);
+  auto connection = OpenConnection(line->uri() + "?baud=9600", WithTimeout(1000));
+  for (int round = 0; round < 3; ++round) {
+    WriteAll(*connection, kReadSwitch1);
+    const Reply reply = CollectReply(*connection);
+    EXPECT_EQ(reply.bytes, SwitchReply("00000000"));
+    // Not one read per byte: the reply is collected across its pacing.
+    EXPECT_LE(reply.reads, 4);
+  }
+  // A reply that arrived after the exchange gave up is thrown away by the
+  // next exchange's discard instead of being taken as its answer.
+  WriteAll(*connection, kReadSwitch1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  connection->DiscardInput();
+  const Bytes enter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
+  WriteAll(*connection, enter);
+  EXPECT_EQ(CollectReply(*connection).bytes, (Bytes{0x37, 0x20, 0x00}));
+}
+
+// Bytes that a terminal in its default mode would change or act on (CR, LF,
+// XON, XOFF, ^C, DEL, ^D) pass through unchanged in both directions.
+TEST(SerialPort, RawModePassesEveryByteUnchanged) {
+  int master = -1;
+  int slave = -1;
+  char name[128];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  auto connection = OpenConnection(std::string("serial:") + name, WithTimeout(500));
+  const Bytes awkward = {0x0D, 0x0A, 0x11, 0x13, 0x03, 0x7F, 0x04, 0x1A, 0x00, 0xFF, 0x0A};
+  WriteAll(*connection, awkward);
+  Bytes atMaster;
+  for (int i = 0; i < 50 && atMaster.size() < awkward.size(); ++i) {
+    pollfd entry{master, POLLIN, 0};
+    if (::poll(&entry, 1, 100) <= 0) break;
+    uint8_t block[64];
+    const ssize_t n = ::read(master, block, sizeof block);
+    if (n > 0) atMaster.insert(atMaster.end(), block, block + n);
+  }
+  EXPECT_EQ(atMaster, awkward);
+  ASSERT_EQ(::write(master, awkward.data(), awkward.size()), static_cast<ssize_t>(awkward.size()));
+  Bytes atPort;
+  uint8_t block[128];
+  for (int i = 0; i < 5 && atPort.size() < awkward.size(); ++i) {
+    uint32_t received = 0;
+    connection->Read(block, sizeof block, &received);
+    atPort.insert(atPort.end(), block, block + received);
+  }
+  EXPECT_EQ(atPort, awkward);
+  // No echo: nothing the port received came back to the master.
+  pollfd entry{master, POLLIN, 0};
+  EXPECT_EQ(::poll(&entry, 1, 50), 0);
+  connection.reset();
+  ::close(slave);
+  ::close(master);
+}
+
+TEST(UsbPrinterPort, TalksOverADeviceNode) {
+  auto line = ServedLine::Pty();
+  // A USB printer node takes no line settings; a pty in raw mode stands in
+  // for it.
+  {
+    const int fd = ::open(line->device().c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    ::tcgetattr(fd, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(fd, TCSANOW, &mode);
+    ::close(fd);
+  }
+  auto connection = OpenConnection("usblp:" + line->device(), WithTimeout(1000));
+  WriteAll(*connection, kReadSwitch1);
+  EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
+}
+
+// A listening socket on 127.0.0.1 whose accepted peer the test drives by hand.
+class TcpPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener_, 1), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    connection_ = OpenConnection("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
+                                 WithTimeout(500));
+    peer_ = ::accept(listener_, nullptr, nullptr);
+    ASSERT_GE(peer_, 0);
+  }
+  void TearDown() override {
+    connection_.reset();
+    if (peer_ >= 0) ::close(peer_);
+    ::close(listener_);
+  }
+  void PeerSends(const Bytes& bytes) {
+    ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  Bytes PeerReceives(size_t count) {
+    Bytes bytes(count);
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::recv(peer_, bytes.data() + done, count - done, 0);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
+
+  int listener_ = -1;
+  int peer_ = -1;
+  std::unique_ptr<Connection> connection_;
+};
+
+TEST_F(TcpPeer, ReplyInTwoBurstsIsOneRead) {
+  WriteAll(*connection_, kReadSwitch1);
+  EXPECT_EQ(PeerReceives(7), kReadSwitch1);
+  const Bytes reply = SwitchReply("10000000");
+  std::thread peer([&] {
+    PeerSends(Bytes(reply.begin(), reply.begin() + 4));
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    PeerSends(Bytes(reply.begin() + 4, reply.end()));
+  });
+  const Reply got = CollectReply(*connection_);
+  peer.join();
+  EXPECT_EQ(got.bytes, reply);
+  EXPECT_LE(got.reads, 2);
+}
+
+TEST_F(TcpPeer, StaleBytesAreDiscarded) {
+  PeerSends({0x37, 0x21, 0x31});
+  // Wait until the stale bytes are in the socket's buffer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  connection_->DiscardInput();
+  PeerSends({0x37, 0x20, 0x00});
+  EXPECT_EQ(CollectReply(*connection_).bytes, (Bytes{0x37, 0x20, 0x00}));
+}
+
+TEST_F(TcpPeer, FullSendBufferIsBusyWithTheBytesTaken) {
+  // The peer reads nothing, so the kernel's buffers fill up.
+  const Bytes big(16 << 20, 0x41);
+  uint32_t written = 0;
+  const PortStatus status =
+      connection_->Write(big.data(), static_cast<uint32_t>(big.size()), &written);
+  EXPECT_EQ(status, PRNCFG_PORT_BUSY);
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, big.size());
+  EXPECT_TRUE(connection_->IsOpen());
+}
+
+TEST_F(TcpPeer, ClosedPeerFailsAndClosesTheConnection) {
+  ::close(peer_);
+  peer_ = -1;
+  uint8_t block[128];
+  uint32_t received = 0;
+  EXPECT_EQ(connection_->Read(block, sizeof block, &received), PRNCFG_PORT_FAILURE);
+  EXPECT_EQ(received, 0u);
+  EXPECT_FALSE(connection_->IsOpen());
+  uint32_t written = 0;
+  EXPECT_EQ(connection_->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_NOT_OPEN);
+}
+
+TEST_F(TcpPeer, WritesToAResetPeerFail) {
+  // SO_LINGER 0 makes the close send a reset.
+  const linger reset{1, 0};
+  ::setsockopt(peer_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(peer_);
+  peer_ = -1;
+  PortStatus status = PRNCFG_PORT_OK;
+  for (int i = 0; i < 20 && status == PRNCFG_PORT_OK; ++i) {
+    uint32_t written = 0;
+    status = connection_->Write(kReadSwitch1.data(), 7, &written);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(status, PRNCFG_PORT_FAILURE);
+  EXPECT_FALSE(connection_->IsOpen());
+}
+
+TEST_F(TcpPeer, BindingRoutesThePortFunctionsAndDropsTheHandleOnClose) {
+  PortBinding binding(*connection_);
+  PortInterface* port = binding.port();
+  ASSERT_NE(port->handle, 0u);
+  EXPECT_EQ(port->writeCheck(), PRNCFG_PORT_OK);
+  uint32_t written = 0;
+  EXPECT_EQ(port->write(kReadSwitch1.data(), 7, &written, PRNCFG_TIMEOUT_INFINITE), PRNCFG_PORT_OK);
+  EXPECT_EQ(written, 7u);
+  EXPECT_EQ(PeerReceives(7), kReadSwitch1);
+
+  // A nested binding takes over and hands back on destruction.
+  {
+    auto sim = OpenConnection("sim:", {});
+    PortBinding inner(*sim);
+    EXPECT_EQ(inner.port()->write(kReadSwitch1.data(), 7, &written, PRNCFG_TIMEOUT_INFINITE),
+              PRNCFG_PORT_OK);
+    uint8_t block[128];
+    uint32_t received = 0;
+    EXPECT_EQ(port->read(block, sizeof block, &received, PRNCFG_TIMEOUT_INFINITE), PRNCFG_PORT_OK);
+    EXPECT_EQ(Bytes(block, block + received), SwitchReply("00000000"));
+  }
+
+  PeerSends({0x37, 0x20});  // stale, before the preparation command
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  port->prepareHook();
+  ::close(peer_);
+  peer_ = -1;
+  uint8_t block[128];
+  uint32_t received = 0;
+  EXPECT_EQ(port->read(block, sizeof block, &received, PRNCFG_TIMEOUT_INFINITE),
+            PRNCFG_PORT_FAILURE);
+  EXPECT_EQ(received, 0u);
+  EXPECT_EQ(port->handle, 0u);
+  EXPECT_EQ(port->writeCheck(), PRNCFG_PORT_NOT_OPEN);
+}
+
+}  // namespace
+}  // namespace prncfg::host
