@@ -85,6 +85,28 @@ std::string CommandName(const CLI::App& app) {
   return name;
 }
 
+// CLI11's message, made a sentence. A word where a command belongs is named
+// as such rather than reported as a missing command.
+std::string UsageMessage(CLI::App& app, const std::string& command, const CLI::ParseError& error) {
+  const auto remaining = app.remaining();
+  if (command.empty() && !remaining.empty() && remaining.front().rfind("-", 0) != 0) {
+    return "'" + remaining.front() +
+           "' is not a command; the commands are read, write, set, settings, backup, restore "
+           "and diff. See prncfg --help.";
+  }
+  if (std::string(error.what()).find("subcommand is required") != std::string::npos) {
+    if (command.empty()) {
+      return "No command given; the commands are read, write, set, settings, backup, restore "
+             "and diff. See prncfg --help.";
+    }
+    return "'" + command + "' needs a command of its own: get or set. See prncfg " + command +
+           " --help.";
+  }
+  std::string message = error.what();
+  if (!message.empty() && message.back() != '.') message += '.';
+  return message + " See prncfg --help.";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,8 +125,9 @@ int main(int argc, char** argv) {
                         return std::strcmp(arg, "--json") == 0;
                       });
     Output output(json, in.global.quiet);
-    output.set_command(CommandName(app));
-    output.Error(UsageError(std::string(error.what()) + " See prncfg --help."));
+    const std::string command = CommandName(app);
+    output.set_command(command);
+    output.Error(UsageError(UsageMessage(app, command, error)));
     return kExitUsage;
   }
 
