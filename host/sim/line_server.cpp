@@ -86,7 +86,22 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd) {
       if (errno == EINTR) continue;
       return fail("waiting for the line");
     }
-    if (stopFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return End::kStopped;
+    if (stopFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      // Commands the host sent before the stop are still carried out, so a
+      // write followed at once by a stop is not lost.
+      for (;;) {
+        const ssize_t n = ::read(lineFd, buffer, sizeof buffer);
+        if (n > 0) {
+          printer_.Receive(buffer, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+          continue;
+        } else {
+          break;
+        }
+      }
+      ReportLog();
+      return End::kStopped;
+    }
     if (fds[0].revents & POLLNVAL) {
       errno = EBADF;
       return fail("waiting for the line");

@@ -66,8 +66,11 @@ Reply CollectReply(Connection& connection) {
 }
 
 Bytes SwitchReply(const std::string& digits) {
-  Bytes bytes = {0x37, 0x21};
-  bytes.insert(bytes.end(), digits.begin(), digits.end());
+  Bytes bytes;
+  bytes.reserve(digits.size() + 3);
+  bytes.push_back(0x37);
+  bytes.push_back(0x21);
+  for (char digit : digits) bytes.push_back(static_cast<uint8_t>(digit));
   bytes.push_back(0);
   return bytes;
 }
@@ -142,8 +145,7 @@ TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
       {"serial:/nonexistent/ttyX", {"/nonexistent/ttyX", "No such file"}},
       {"serial:/dev/null", {"/dev/null", "not a serial port"}},
       {"usblp:/nonexistent/lp0", {"/nonexistent/lp0", "No such file"}},
-      {"tcp:127.0.0.1:" + std::to_string(port),
-       {"127.0.0.1:" + std::to_string(port), "refused"}},
+      {"tcp:127.0.0.1:" + std::to_string(port), {"127.0.0.1:" + std::to_string(port), "refused"}},
       {"sim:" + badState, {badState, "not valid JSON"}},
   };
   for (const auto& [uri, words] : cases) {

@@ -28,8 +28,8 @@ Bytes ReadRequest(uint8_t number) { return {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, 
 // One set command; each group is a switch number and eight digits, bit 8 first.
 Bytes SetCommand(const std::vector<std::pair<uint8_t, std::string>>& groups) {
   const size_t count = 9 * groups.size() + 1;
-  Bytes bytes = {0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF),
-                 static_cast<uint8_t>(count >> 8), 0x03};
+  Bytes bytes = {
+      0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8), 0x03};
   for (const auto& [number, digits] : groups) {
     bytes.push_back(number);
     bytes.insert(bytes.end(), digits.begin(), digits.end());
@@ -50,7 +50,9 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-void Send(VirtualPrinter& printer, const Bytes& bytes) { printer.Receive(bytes.data(), bytes.size()); }
+void Send(VirtualPrinter& printer, const Bytes& bytes) {
+  printer.Receive(bytes.data(), bytes.size());
+}
 
 struct CommandCase {
   const char* name;
@@ -75,7 +77,10 @@ TEST(VirtualPrinterCommands, EachCommandIsUnderstoodAndAnswered) {
        {"control 1b53", "control 1d5400", "control 1b6101"},
        {}},
       {"customized-value request", {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0x6F}, {"custom 111"}, {}},
-      {"unknown function", {0x1D, 0x28, 0x45, 0x02, 0x00, 0x30, 0x01}, {"function 0x30 (skipped)"}, {}},
+      {"unknown function",
+       {0x1D, 0x28, 0x45, 0x02, 0x00, 0x30, 0x01},
+       {"function 0x30 (skipped)"},
+       {}},
       {"set outside user setting mode", SetCommand({{1, "11111111"}}), {"set-ignored 1"}, {}},
   };
   for (const auto& c : cases) {
@@ -101,7 +106,8 @@ TEST(VirtualPrinterCommands, SetAppliesDigitsOnlyInUserSettingMode) {
   EXPECT_FALSE(printer.inUserMode());
   Send(printer, SetCommand({{1, "00000000"}}));
   EXPECT_EQ(printer.Switch(1), 0b10000001);
-  EXPECT_EQ(printer.log(), (std::vector<std::string>{"enter", "set 1,2,9", "exit", "set-ignored 1"}));
+  EXPECT_EQ(printer.log(),
+            (std::vector<std::string>{"enter", "set 1,2,9", "exit", "set-ignored 1"}));
   EXPECT_EQ(printer.TakeAll(), kAck);  // the set command is not answered
 }
 
@@ -116,7 +122,11 @@ TEST(VirtualPrinterCommands, ReadAnswersTheSwitchBitEightFirst) {
 // A whole session fed in two parts at every split point, and byte by byte,
 // gives the same commands and replies as fed at once.
 TEST(VirtualPrinterCommands, CommandsSplitAnywhereWaitForTheirRest) {
-  const Bytes session = Join({kPrepare, kEnter, SetCommand({{3, "00000101"}}), kExit, ReadRequest(3),
+  const Bytes session = Join({kPrepare,
+                              kEnter,
+                              SetCommand({{3, "00000101"}}),
+                              kExit,
+                              ReadRequest(3),
                               {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0x08}});
   VirtualPrinter whole;
   Send(whole, session);
@@ -353,8 +363,9 @@ TEST_F(StateFileTest, ReadersNeverSeeAPartialSave) {
       std::ifstream in(path_);
       const std::string text{std::istreambuf_iterator<char>(in), {}};
       const nlohmann::json state = nlohmann::json::parse(text, nullptr, false);
-      const bool whole = !state.is_discarded() && state.contains("switches") &&
-                         (state["switches"]["1"] == "00000000" || state["switches"]["1"] == "11111111");
+      const bool whole =
+          !state.is_discarded() && state.contains("switches") &&
+          (state["switches"]["1"] == "00000000" || state["switches"]["1"] == "11111111");
       if (!whole && failure.empty()) failure = text;
       ++reads;
     }
