@@ -50,12 +50,16 @@ inline std::chrono::nanoseconds CharacterTime(uint32_t baud) {
   return std::chrono::nanoseconds(baud > 0 ? 10'000'000'000LL / baud : 0);
 }
 
-// The quiet gap of a line at `baud`: two character times, since bytes paced
-// at line speed arrive one character time apart, and never below a
-// millisecond, which covers the scheduling jitter of the sending side on fast
-// lines.
+// The quiet gap of a line at `baud`: one and a half character times. Bytes
+// paced at line speed arrive one character time apart, so half a character of
+// silence beyond that means the sender has paused; a sender that is merely
+// late splits a reply into one more read, which costs nothing. Every reply
+// pays the gap once, so it is kept short: at 9600 baud it is 1.6 ms against
+// the 11.5 ms of a switch reply. It is never below a millisecond, which
+// covers the scheduling jitter of the sending side on fast lines.
 inline std::chrono::nanoseconds QuietGapAt(uint32_t baud) {
-  return std::max<std::chrono::nanoseconds>(2 * CharacterTime(baud), std::chrono::milliseconds(1));
+  return std::max<std::chrono::nanoseconds>(3 * CharacterTime(baud) / 2,
+                                            std::chrono::milliseconds(1));
 }
 
 // Sockets and USB deliver a reply in one or a few bursts; a short fixed gap
