@@ -50,6 +50,7 @@ class SimServer {
 // The three ways prncfg reaches a printer.
 enum class Transport { kInProcess, kTcp, kPty };
 const char* TransportName(Transport transport);
+inline void PrintTo(Transport transport, std::ostream* os) { *os << TransportName(transport); }
 
 // A virtual printer on one transport, with its state file in `dir`, and
 // prncfg run against it.

@@ -103,6 +103,10 @@ TEST_P(Faults, MessageAndExitStatus) {
   }
 }
 
+void PrintTo(const Placement& p, std::ostream* os) {
+  *os << (p.server ? "prncfg-sim over TCP, " : "sim: port, ") << p.fault->name;
+}
+
 std::vector<Placement> AllPlacements() {
   std::vector<Placement> all;
   for (const auto& fault : kFaults) {

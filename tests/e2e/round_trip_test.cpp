@@ -3,6 +3,10 @@
 // prncfg-sim over a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
+#include <thread>
+
 #include "e2e_fixture.h"
 
 namespace prncfg::e2e {
@@ -115,7 +119,12 @@ TEST_P(RoundTrip, BackupDiffRestore) {
             {{"number", 7}, {"printer", "00000001"}, {"file", "10000000"}, {"bits", {1, 8}}}}));
 
   const std::string before_restore = dir_.File("before-restore.json");
-  Ok({"restore", saved, "--backup", before_restore});
+  const json restored = printer_.CliJson({"restore", saved, "--backup", before_restore}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(restored["file"], saved);
+  EXPECT_EQ(restored["backup"], before_restore);
+  ASSERT_EQ(restored["written"].size(), 8u);
+  EXPECT_EQ(restored["written"][1], (json{{"number", 2}, {"bits", "00110011"}}));
   diff = printer_.CliJson({"diff", saved}, &status);
   EXPECT_EQ(status, 0) << diff.dump();
   // The restore saved what it was about to overwrite, so it can be undone.
@@ -131,6 +140,36 @@ TEST_P(RoundTrip, BackupOfChosenSwitches) {
             (json{{{"number", 6}, {"bits", "00000000"}, {"value", 0}, {"hex", "00"}},
                   {{"number", 4}, {"bits", "01010101"}, {"value", 85}, {"hex", "55"}}}));
   EXPECT_EQ(ParseJson(ReadFile(saved))["switches"].size(), 2u);
+}
+
+// Waits until the printer's log (prncfg-sim --verbose) has `lines` lines.
+std::vector<std::string> LogLines(const std::string& file, size_t lines) {
+  std::vector<std::string> result;
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    result.clear();
+    std::istringstream text(ReadFile(file));
+    for (std::string line; std::getline(text, line);) result.push_back(line);
+    if (result.size() >= lines) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return result;
+}
+
+// --skip-exit leaves the printer in user setting mode and --skip-enter writes
+// without entering it again; the printer's own log shows which mode commands
+// arrived.
+TEST(SkipModeCommands, ReachThePrinter) {
+  TempDir dir;
+  PrinterUnderTest printer(Transport::kTcp, dir, {"--verbose"});
+  EXPECT_EQ(printer.Cli({"settings", "set", "--skip-exit", "switch1Bit1=on"}).status, 0);
+  EXPECT_EQ(printer.Cli({"settings", "set", "switch1Bit5=on", "--skip-enter"}).status, 0);
+  const RunResult read = printer.Cli({"read", "1"});
+  EXPECT_NE(read.out.find("     1  00010001"), std::string::npos) << read.out;
+  const std::vector<std::string> expected = {
+      "prncfg-sim: prepare", "prncfg-sim: enter", "prncfg-sim: set 1",  // --skip-exit
+      "prncfg-sim: prepare", "prncfg-sim: set 1", "prncfg-sim: exit",   // --skip-enter
+      "prncfg-sim: prepare", "prncfg-sim: read 1"};
+  EXPECT_EQ(LogLines(dir.File("sim-stderr.txt"), expected.size()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoundTrip,
