@@ -4,6 +4,7 @@
 
 #include "exit_status.h"
 #include "messages.h"
+#include "switch_text.h"
 
 namespace prncfg::cli {
 namespace {
@@ -25,6 +26,22 @@ void TraceBytes(host::TraceDirection direction, const uint8_t* bytes, size_t cou
 constexpr int32_t kUserModeEntered = 60;
 constexpr int32_t kUserModeEnded = 100;
 
+// A read that stops without an answer after earlier switches were answered
+// points at the switch itself rather than at the cable: the printer may not
+// have it. The library fills the records in order, so the first one still
+// holding kKeepBit is the one that got no answer.
+std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchRecord>& records) {
+  if (result != PRNCFG_ERR_NO_RESPONSE) return "";
+  for (size_t i = 1; i < records.size(); ++i) {
+    if (records[i].bits[0] == kKeepBit && records[i - 1].bits[0] != kKeepBit) {
+      return "The printer answered for switch " + std::to_string(records[i - 1].number) +
+             " but not for switch " + std::to_string(records[i].number) +
+             ", so it may not have that switch.";
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 Session::Session(const GlobalOptions& options, Progress& progress) : progress_(progress) {
@@ -44,21 +61,22 @@ Session::Session(const GlobalOptions& options, Progress& progress) : progress_(p
   Check(RegisterCallback(engine_.get(), &Progress::Callback, &progress_), false);
 }
 
-void Session::Check(int32_t result, bool is_write) {
+void Session::Check(int32_t result, bool is_write, const std::string& hint) {
   progress_.Finish();
   if (result == PRNCFG_OK) return;
   const bool in_user_mode =
       is_write && progress_.last() >= kUserModeEntered && progress_.last() < kUserModeEnded;
   std::string message = ResultMessage(result);
+  if (!hint.empty()) message += " " + hint;
   if (in_user_mode) message += std::string(" ") + kStillInUserModeHint;
   throw Failure(FailureKind::kPrinter, message, result, in_user_mode);
 }
 
 void Session::ReadSwitches(std::vector<MemorySwitchRecord>& records) {
   progress_.Begin("Reading");
-  Check(
-      GetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
-      false);
+  const int32_t result =
+      GetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data());
+  Check(result, false, MissingSwitchHint(result, records));
 }
 
 void Session::WriteSwitches(std::vector<MemorySwitchRecord>& records) {

@@ -30,14 +30,17 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Each throws a printer Failure with the result code's message when the
-  // library does not return PRNCFG_OK.
+  // library does not return PRNCFG_OK. ReadSwitches expects records whose
+  // bits are all kKeepBit (as ParseSwitchList and RecordsFor make them), so
+  // that a failure can name the switch that got no answer.
   void ReadSwitches(std::vector<MemorySwitchRecord>& records);
   void WriteSwitches(std::vector<MemorySwitchRecord>& records);
   void GetSetting(PrinterSetting& setting);
   void SetSetting(PrinterSetting& setting);
 
  private:
-  void Check(int32_t result, bool is_write);
+  // Throws for any result but PRNCFG_OK; `hint` is added to the message.
+  void Check(int32_t result, bool is_write, const std::string& hint = "");
 
   Progress& progress_;
   std::unique_ptr<host::Connection> connection_;

@@ -138,6 +138,22 @@ TEST(BusyPort, ShortBusySpellIsRiddenOutLongOneFails) {
   EXPECT_EQ(StateSwitches(state).at(4), "00000010");
 }
 
+// A printer keeps a fixed number of switches and does not answer for others;
+// once it has answered for earlier switches, the message names the switch.
+TEST(MissingSwitch, NamedWhenEarlierSwitchesAnswered) {
+  RunResult result = RunProgram(kCli, {"--port", "sim:", "--timeout", "300", "read", "1", "9"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("(-64). The printer answered for switch 1 but not for switch 9"),
+            std::string::npos)
+      << result.err;
+  result = RunProgram(kCli, {"--port", "sim:?switches=9", "--timeout", "300", "read", "1", "9"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  // Nothing answered at all: the cable is as likely as the switch.
+  result = RunProgram(kCli, {"--port", "sim:", "--timeout", "300", "read", "9"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.find("answered for"), std::string::npos) << result.err;
+}
+
 // A loopback TCP listener on a free port, closed with the object.
 class Listener {
  public:
