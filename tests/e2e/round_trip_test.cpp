@@ -172,6 +172,28 @@ TEST(SkipModeCommands, ReachThePrinter) {
   EXPECT_EQ(LogLines(dir.File("sim-stderr.txt"), expected.size()), expected);
 }
 
+// write, set and restore send all their switches in one set command, and
+// set asks the printer for nothing first; with --backup the switches are read
+// before they are written.
+TEST(PrinterLog, OneSetCommandPerWrite) {
+  TempDir dir;
+  PrinterUnderTest printer(Transport::kTcp, dir, {"--verbose"});
+  const std::string saved = dir.File("saved.json");
+  EXPECT_EQ(printer.Cli({"write", "1=00000001", "5=22222122"}).status, 0);
+  EXPECT_EQ(printer.Cli({"set", "7.8=1", "2.1=1", "7.1=1"}).status, 0);
+  EXPECT_EQ(printer.Cli({"set", "3.3=1", "--backup", saved}).status, 0);
+  WriteFile(saved, R"({"format": "prncfg-switches", "version": 1, "switches": [
+      {"number": 4, "bits": "00000001"}, {"number": 6, "bits": "00000010"}]})");
+  EXPECT_EQ(printer.Cli({"restore", saved}).status, 0);
+  const std::vector<std::string> expected = {
+      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 1,5", "prncfg-sim: exit",
+      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 7,2", "prncfg-sim: exit",
+      "prncfg-sim: prepare", "prncfg-sim: read 3",  // --backup
+      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 3",   "prncfg-sim: exit",
+      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 4,6", "prncfg-sim: exit"};
+  EXPECT_EQ(LogLines(dir.File("sim-stderr.txt"), expected.size()), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, RoundTrip,
                          ::testing::Values(Transport::kInProcess, Transport::kTcp, Transport::kPty),
                          [](const auto& info) { return TransportName(info.param); });
