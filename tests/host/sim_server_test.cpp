@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
 #include "connection.h"
@@ -112,6 +111,12 @@ class SimProcess : public ::testing::Test {
   int stdout_ = -1;
 };
 
+// True when `line` is `prefix` followed by a decimal number.
+bool IsPrefixAndNumber(const std::string& line, const std::string& prefix) {
+  if (line.compare(0, prefix.size(), prefix) != 0 || line.size() == prefix.size()) return false;
+  return line.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
 const Bytes kEnter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
 const Bytes kExit = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 'O', 'U', 'T'};
 const Bytes kAck = {0x37, 0x20, 0x00};
@@ -128,9 +133,9 @@ Bytes SwitchReply(const std::string& digits) {
   return bytes;
 }
 
-ConnectionOptions Timeout() {
+ConnectionOptions Timeout(int ms = 2000) {
   ConnectionOptions options;
-  options.timeoutMs = 2000;
+  options.timeoutMs = ms;
   return options;
 }
 
@@ -139,8 +144,7 @@ TEST_F(SimProcess, ServesTcpOneClientAfterAnotherAndKeepsState) {
   ASSERT_NE(::mkdtemp(dir), nullptr);
   const std::string state = std::string(dir) + "/state.json";
   const std::string line = Start({"--tcp", "0", "--switches", "10", "--state", state});
-  ASSERT_TRUE(std::regex_match(line, std::regex("listening tcp:127\\.0\\.0\\.1:[1-9][0-9]*")))
-      << line;
+  ASSERT_TRUE(IsPrefixAndNumber(line, "listening tcp:127.0.0.1:")) << line;
   {
     auto connection = OpenConnection(Uri(line), Timeout());
     EXPECT_EQ(Exchange(*connection, kEnter), kAck);
@@ -166,7 +170,7 @@ TEST_F(SimProcess, ServesTcpOneClientAfterAnotherAndKeepsState) {
 
 TEST_F(SimProcess, ServesARawPtyPacedAtTheBaudRate) {
   const std::string line = Start({"--pty", "--baud", "2400"});
-  ASSERT_TRUE(std::regex_match(line, std::regex("listening serial:/dev/pts/[0-9]+"))) << line;
+  ASSERT_TRUE(IsPrefixAndNumber(line, "listening serial:/dev/pts/")) << line;
   auto connection = OpenConnection(Uri(line) + "?baud=2400", Timeout());
   const auto start = Clock::now();
   EXPECT_EQ(Exchange(*connection, ReadRequest(1)), SwitchReply("00000000"));
@@ -178,8 +182,8 @@ TEST_F(SimProcess, ServesARawPtyPacedAtTheBaudRate) {
 
 TEST_F(SimProcess, FaultOptionsShowOnTheLine) {
   const std::string line = Start({"--tcp", "127.0.0.1:0", "--garble", "no-nul", "--no-ack"});
-  ASSERT_TRUE(std::regex_match(line, std::regex("listening tcp:127\\.0\\.0\\.1:[0-9]+"))) << line;
-  auto connection = OpenConnection(Uri(line), Timeout());
+  ASSERT_TRUE(IsPrefixAndNumber(line, "listening tcp:127.0.0.1:")) << line;
+  auto connection = OpenConnection(Uri(line), Timeout(300));
   EXPECT_EQ(Exchange(*connection, kEnter), (Bytes{0x37, 0x22, 0x00}));
   Bytes garbled = SwitchReply("00000000");
   garbled.pop_back();  // no NUL
