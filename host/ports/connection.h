@@ -57,7 +57,8 @@ class Connection {
 //                               9600 baud unless N is given (1200 to 921600)
 //   usblp:DEVICE                a USB printer-class device node
 //   tcp:HOST[:PORT]             a raw TCP printer port, default 9100; an IPv6
-//                               address goes in brackets: tcp:[::1]:9100
+//                               address goes in brackets: tcp:[::1]:9100; the
+//                               connection must be made within timeoutMs
 //
 // The options of sim: are joined by '&', for example sim:state.json?busy=3&baud=9600:
 //   silent             the printer understands everything and answers nothing

@@ -13,15 +13,16 @@
 
 namespace prncfg::host {
 
-LineServer::LineServer(VirtualPrinter& printer, std::function<void(const std::string&)> log)
-    : printer_(printer), log_(std::move(log)) {}
+LineServer::LineServer(VirtualPrinter& printer, Sink log, Sink errors)
+    : printer_(printer), log_(std::move(log)), errors_(std::move(errors)) {}
 
 void LineServer::ReportLog() {
   if (log_) {
     for (const std::string& entry : printer_.log()) log_(entry);
-    if (printer_.saveError() != lastSaveError_ && !printer_.saveError().empty()) {
-      log_(printer_.saveError());
-    }
+  }
+  // A save that keeps failing is reported once, not after every set command.
+  if (errors_ && printer_.saveError() != lastSaveError_ && !printer_.saveError().empty()) {
+    errors_(printer_.saveError());
   }
   lastSaveError_ = printer_.saveError();
   printer_.ClearLog();

@@ -19,9 +19,12 @@ class LineServer {
     kFailed,      // a read or write failed; error() says why
   };
 
-  // `log`, when set, receives each command the printer understood and each
-  // failed save of its state file.
-  LineServer(VirtualPrinter& printer, std::function<void(const std::string&)> log = {});
+  using Sink = std::function<void(const std::string&)>;
+
+  // `log`, when set, receives each command the printer understood (the
+  // entries of VirtualPrinter::log()); `errors`, when set, the message of each
+  // failed save of the state file.
+  explicit LineServer(VirtualPrinter& printer, Sink log = {}, Sink errors = {});
 
   // Serves until the peer closes, stopFd becomes readable (pass -1 for none)
   // or the line fails. lineFd is switched to non-blocking mode.
@@ -33,7 +36,8 @@ class LineServer {
   void ReportLog();
 
   VirtualPrinter& printer_;
-  std::function<void(const std::string&)> log_;
+  Sink log_;
+  Sink errors_;
   std::string error_;
   std::string lastSaveError_;
 };

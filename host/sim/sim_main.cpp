@@ -217,9 +217,8 @@ int main(int argc, char** argv) {
 
   try {
     VirtualPrinter printer(options);
-    LineServer server(printer, [verbose](const std::string& entry) {
-      if (verbose || entry.rfind("Cannot", 0) == 0) std::cerr << "prncfg-sim: " << entry << "\n";
-    });
+    auto print = [](const std::string& entry) { std::cerr << "prncfg-sim: " << entry << "\n"; };
+    LineServer server(printer, verbose ? LineServer::Sink(print) : LineServer::Sink(), print);
     if (pty) return ServePty(server, stop.fd);
     std::string uri;
     Fd listener(Listen(tcp, &uri));

@@ -82,9 +82,12 @@ class VirtualPrinter {
   // The switches and user setting mode are kept.
   void ResetLine();
 
-  // The commands understood so far, oldest first: "prepare", "control 1b4d30",
-  // "enter", "exit", "read 5", "set 1,5", "set-ignored 1" (outside user setting
-  // mode), "custom 3", "function 0x30 (skipped)".
+  // The commands understood so far, oldest first: "prepare", "control 1b4d30"
+  // (a printer-control command, in hex), "enter", "exit", "read 5", "set 1,5"
+  // (the switch numbers of the groups), "set-ignored 1" (outside user setting
+  // mode), "custom 3", "function 0x30 (skipped)" (an unknown GS ( E function),
+  // "function GS ( 4b (skipped)" (another GS ( command). Bytes skipped one by
+  // one are not logged.
   const std::vector<std::string>& log() const { return log_; }
   void ClearLog() { log_.clear(); }
 

@@ -61,10 +61,10 @@ class SimProcess : public ::testing::Test {
     return line;
   }
 
-  // SIGTERM and the exit status, or -1 if it had to be killed.
-  int Stop() {
+  // Sends `signal` and returns the exit status, or -1 if it had to be killed.
+  int Stop(int signal = SIGTERM) {
     if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     int status = 0;
     int result = -1;
     const auto until = Clock::now() + std::chrono::seconds(5);
@@ -166,6 +166,28 @@ TEST_F(SimProcess, ServesTcpOneClientAfterAnotherAndKeepsState) {
   EXPECT_EQ(saved["switches"].size(), 10u);
   EXPECT_EQ(saved["switches"]["10"], "10000001");
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(SimProcess, OneConnectionAtATime) {
+  const std::string line = Start({"--tcp", "0"});
+  ASSERT_TRUE(IsPrefixAndNumber(line, "listening tcp:127.0.0.1:")) << line;
+  auto first = OpenConnection(Uri(line), Timeout(300));
+  EXPECT_EQ(Exchange(*first, kEnter), kAck);
+  // A second client waits while the first is served...
+  auto second = OpenConnection(Uri(line), Timeout(300));
+  EXPECT_EQ(Exchange(*second, ReadRequest(1)), Bytes{});
+  first.reset();
+  // ...and is answered once the first has gone.
+  uint8_t block[128];
+  Bytes reply;
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (reply.size() < 11 && Clock::now() < until) {
+    uint32_t received = 0;
+    if (second->Read(block, sizeof block, &received) == PRNCFG_PORT_FAILURE) break;
+    reply.insert(reply.end(), block, block + received);
+  }
+  EXPECT_EQ(reply, SwitchReply("00000000"));
+  EXPECT_EQ(Stop(SIGINT), 0);
 }
 
 TEST_F(SimProcess, ServesARawPtyPacedAtTheBaudRate) {

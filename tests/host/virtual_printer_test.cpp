@@ -3,6 +3,8 @@
 #include "virtual_printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -378,6 +380,36 @@ TEST_F(StateFileTest, ReadersNeverSeeAPartialSave) {
   EXPECT_EQ(failure, "");
   EXPECT_GT(reads.load(), 0);
   EXPECT_TRUE(printer.saveError().empty());
+}
+
+// A printer process killed at any moment of its saves leaves a state file
+// that holds one whole state.
+TEST_F(StateFileTest, KilledWhileSavingLeavesAWholeState) {
+  std::mt19937 random(777);
+  std::uniform_int_distribution<int> delayUs(0, 20000);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      VirtualPrinter printer(WithState());
+      Send(printer, kEnter);
+      for (int i = 0;; ++i) Send(printer, SetCommand({{1, i % 2 ? "00000000" : "11111111"}}));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + delayUs(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!std::filesystem::exists(path_)) continue;  // killed before its first save
+    std::ifstream in(path_);
+    const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(state.is_discarded());
+    const std::string bits = state["switches"]["1"];
+    EXPECT_TRUE(bits == "00000000" || bits == "11111111") << bits;
+    EXPECT_EQ(state["switches"].size(), 8u);
+    // A new printer loads it.
+    EXPECT_NO_THROW(VirtualPrinter reloaded(WithState()));
+  }
 }
 
 }  // namespace
