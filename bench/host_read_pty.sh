@@ -35,6 +35,7 @@ baud=9600
 timeout_ms=2000
 work=$(mktemp -d)
 sim_pid=
+timer_pid=
 
 stop_sim() {
   if [[ -n $sim_pid ]]; then
@@ -44,6 +45,10 @@ stop_sim() {
   fi
 }
 cleanup() {
+  if [[ -n $timer_pid ]]; then
+    kill "$timer_pid" 2>/dev/null || true
+    wait "$timer_pid" 2>/dev/null || true
+  fi
   stop_sim
   rm -rf "$work"
 }
@@ -65,10 +70,11 @@ start_sim() {
   exit 1
 }
 
-# Runs prncfg RUNS times with the given arguments and prints one line:
-# "<median ms> <exit status of the last run> <all runs in ms>".
+# Runs prncfg RUNS times with the given arguments and sets median (ms),
+# status (of the last run) and all (every run in ms). The timing runs in the
+# background so that a signal stops the script at once, not after the runs.
 time_cli() {
-  python3 - "$runs" "$cli" "$@" <<'EOF'
+  python3 - "$runs" "$cli" "$@" >"$work/timing" <<'EOF' &
 import statistics, subprocess, sys, time
 runs, command = int(sys.argv[1]), sys.argv[2:]
 times, status = [], 0
@@ -78,6 +84,10 @@ for _ in range(runs):
     times.append((time.perf_counter() - start) * 1000.0)
 print(f"{statistics.median(times):.1f} {status} " + ",".join(f"{t:.1f}" for t in times))
 EOF
+  timer_pid=$!
+  wait "$timer_pid"
+  timer_pid=
+  read -r median status all <"$work/timing"
 }
 
 verdict() {  # verdict VALUE LIMIT
@@ -90,7 +100,7 @@ echo "prncfg over a pseudo-terminal at $baud baud ($runs runs each)"
 start_sim --pty --baud "$baud"
 port="$uri?baud=$baud"
 reply_ms=$(python3 -c "print(f'{8 * 11 * 10 / $baud * 1000:.1f}')")
-read -r median status all <<<"$(time_cli --port "$port" read)"
+time_cli --port "$port" read
 stop_sim
 if [[ $status -ne 0 ]]; then
   echo "$0: prncfg read failed (exit status $status)" >&2
@@ -103,7 +113,7 @@ echo "                ratio $ratio (goal <= 1.25): $(verdict "$ratio" 1.25)"
 
 # A printer that answers nothing: reported after about --timeout in all.
 start_sim --pty --baud "$baud" --silent
-read -r median status all <<<"$(time_cli --port "$uri?baud=$baud" --timeout "$timeout_ms" read)"
+time_cli --port "$uri?baud=$baud" --timeout "$timeout_ms" read
 stop_sim
 if [[ $status -ne 1 ]]; then
   echo "$0: prncfg read of a silent printer gave exit status $status, expected 1" >&2
