@@ -56,6 +56,8 @@ const char* TransportName(Transport transport) {
       return "Tcp";
     case Transport::kPty:
       return "Pty";
+    case Transport::kUsbNode:
+      return "UsbNode";
   }
   return "?";
 }
@@ -76,6 +78,10 @@ PrinterUnderTest::PrinterUnderTest(Transport transport, const TempDir& dir,
   args.insert(args.end(), sim_args.begin(), sim_args.end());
   server_ = std::make_unique<SimServer>(args, dir.File("sim-stderr.txt"));
   uri_ = server_->uri();
+  const std::string serial = "serial:";
+  if (transport == Transport::kUsbNode && uri_.rfind(serial, 0) == 0) {
+    uri_ = "usblp:" + uri_.substr(serial.size());
+  }
 }
 
 RunResult PrinterUnderTest::Cli(const std::vector<std::string>& args, int timeout_ms) const {

@@ -47,8 +47,10 @@ class SimServer {
   std::string uri_;
 };
 
-// The three ways prncfg reaches a printer.
-enum class Transport { kInProcess, kTcp, kPty };
+// The ways prncfg reaches a printer: the built-in sim: port, prncfg-sim over
+// TCP, and prncfg-sim's pseudo-terminal as a serial port and as a USB
+// printer-class node (a device file that is read and written as it is).
+enum class Transport { kInProcess, kTcp, kPty, kUsbNode };
 const char* TransportName(Transport transport);
 inline void PrintTo(Transport transport, std::ostream* os) { *os << TransportName(transport); }
 

@@ -1,6 +1,7 @@
 // Every command against a virtual printer on each transport: the built-in
-// sim: port with a state file, prncfg-sim over TCP on 127.0.0.1 and
-// prncfg-sim over a pseudo-terminal.
+// sim: port with a state file, prncfg-sim over TCP on 127.0.0.1, and
+// prncfg-sim's pseudo-terminal opened as a serial port and as a USB printer
+// node.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -195,7 +196,8 @@ TEST(PrinterLog, OneSetCommandPerWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoundTrip,
-                         ::testing::Values(Transport::kInProcess, Transport::kTcp, Transport::kPty),
+                         ::testing::Values(Transport::kInProcess, Transport::kTcp, Transport::kPty,
+                                           Transport::kUsbNode),
                          [](const auto& info) { return TransportName(info.param); });
 
 }  // namespace
