@@ -29,6 +29,9 @@ constexpr const char* kExamples =
     "\nExit status: 0 done, 1 printer or port failure, 2 usage error or bad file,\n"
     "3 diff found differences.";
 
+constexpr const char* kCommandList =
+    "the commands are read, write, set, settings, backup, restore and diff. See prncfg --help.";
+
 // Declares the command line. The options of the main program may also be
 // given after a command (`prncfg read --json`).
 void Declare(CLI::App& app, Invocation& in) {
@@ -112,14 +115,11 @@ std::string CommandName(const CLI::App& app) {
 std::string UsageMessage(CLI::App& app, const std::string& command, const CLI::ParseError& error) {
   const auto remaining = app.remaining();
   if (command.empty() && !remaining.empty() && remaining.front().rfind("-", 0) != 0) {
-    return "'" + remaining.front() +
-           "' is not a command; the commands are read, write, set, settings, backup, restore "
-           "and diff. See prncfg --help.";
+    return "'" + remaining.front() + "' is not a command; " + kCommandList;
   }
   if (std::string(error.what()).find("subcommand is required") != std::string::npos) {
     if (command.empty()) {
-      return "No command given; the commands are read, write, set, settings, backup, restore "
-             "and diff. See prncfg --help.";
+      return std::string("No command given; ") + kCommandList;
     }
     return "'" + command + "' needs a command of its own: get or set. See prncfg " + command +
            " --help.";
