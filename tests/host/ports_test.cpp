@@ -17,13 +17,14 @@
 #include <thread>
 
 #include "connection.h"
+#include "printer_bytes.h"
 #include "served_line.h"
 #include "sim_connection.h"
 
 namespace prncfg::host {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 using Clock = std::chrono::steady_clock;
 using testing::ServedLine;
 
@@ -63,16 +64,6 @@ Reply CollectReply(Connection& connection) {
     if (reply.last == PRNCFG_PORT_NO_DATA && !reply.bytes.empty()) break;
   }
   return reply;
-}
-
-Bytes SwitchReply(const std::string& digits) {
-  Bytes bytes;
-  bytes.reserve(digits.size() + 3);
-  bytes.push_back(0x37);
-  bytes.push_back(0x21);
-  for (char digit : digits) bytes.push_back(static_cast<uint8_t>(digit));
-  bytes.push_back(0);
-  return bytes;
 }
 
 TEST(ConnectionUri, MalformedUrisAreUsageErrors) {

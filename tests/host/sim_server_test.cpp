@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "connection.h"
+#include "printer_bytes.h"
 
 #ifndef PRNCFG_SIM_BINARY
 #error "PRNCFG_SIM_BINARY must name the prncfg-sim executable"
@@ -22,7 +23,7 @@
 namespace prncfg::host {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 using Clock = std::chrono::steady_clock;
 
 class SimProcess : public ::testing::Test {
@@ -115,22 +116,6 @@ class SimProcess : public ::testing::Test {
 bool IsPrefixAndNumber(const std::string& line, const std::string& prefix) {
   if (line.compare(0, prefix.size(), prefix) != 0 || line.size() == prefix.size()) return false;
   return line.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
-}
-
-const Bytes kEnter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
-const Bytes kExit = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 'O', 'U', 'T'};
-const Bytes kAck = {0x37, 0x20, 0x00};
-
-Bytes ReadRequest(uint8_t number) { return {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, number}; }
-
-Bytes SwitchReply(const std::string& digits) {
-  Bytes bytes;
-  bytes.reserve(digits.size() + 3);
-  bytes.push_back(0x37);
-  bytes.push_back(0x21);
-  for (char digit : digits) bytes.push_back(static_cast<uint8_t>(digit));
-  bytes.push_back(0);
-  return bytes;
 }
 
 ConnectionOptions Timeout(int ms = 2000) {

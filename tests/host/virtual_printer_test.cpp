@@ -15,42 +15,12 @@
 #include <random>
 #include <thread>
 
+#include "printer_bytes.h"
+
 namespace prncfg::host {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-const Bytes kPrepare = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00};
-const Bytes kEnter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
-const Bytes kExit = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 'O', 'U', 'T'};
-const Bytes kAck = {0x37, 0x20, 0x00};
-
-Bytes ReadRequest(uint8_t number) { return {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, number}; }
-
-// One set command; each group is a switch number and eight digits, bit 8 first.
-Bytes SetCommand(const std::vector<std::pair<uint8_t, std::string>>& groups) {
-  const size_t count = 9 * groups.size() + 1;
-  Bytes bytes = {
-      0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8), 0x03};
-  for (const auto& [number, digits] : groups) {
-    bytes.push_back(number);
-    bytes.insert(bytes.end(), digits.begin(), digits.end());
-  }
-  return bytes;
-}
-
-Bytes SwitchReply(const std::string& digits, uint8_t mark = 0x21, bool nul = true) {
-  Bytes bytes = {0x37, mark};
-  bytes.insert(bytes.end(), digits.begin(), digits.end());
-  if (nul) bytes.push_back(0x00);
-  return bytes;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 
 void Send(VirtualPrinter& printer, const Bytes& bytes) {
   printer.Receive(bytes.data(), bytes.size());
