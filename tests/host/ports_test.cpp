@@ -239,19 +239,11 @@ TEST(SilentPrinter, ReportedAfterAboutTheTimeout) {
     auto connection = OpenConnection("sim:?silent", WithTimeout(kTimeoutMs));
     ExpectSilenceReportedAfterTheTimeout(*connection, kTimeoutMs);
   }
-  {
-    SCOPED_TRACE("serial");
-    SimOptions silent;
-    silent.faults.silent = true;
-    auto line = ServedLine::Pty(silent);
-    auto connection = OpenConnection(line->uri(), WithTimeout(kTimeoutMs));
-    ExpectSilenceReportedAfterTheTimeout(*connection, kTimeoutMs);
-  }
-  {
-    SCOPED_TRACE("tcp");
-    SimOptions silent;
-    silent.faults.silent = true;
-    auto line = ServedLine::Tcp(silent);
+  SimOptions silent;
+  silent.faults.silent = true;
+  for (auto serve : {&ServedLine::Pty, &ServedLine::Tcp}) {
+    auto line = serve(silent);
+    SCOPED_TRACE(line->uri());
     auto connection = OpenConnection(line->uri(), WithTimeout(kTimeoutMs));
     ExpectSilenceReportedAfterTheTimeout(*connection, kTimeoutMs);
   }
