@@ -55,10 +55,15 @@ class InstantPrinter {
 
 thread_local InstantPrinter* InstantPrinter::current = nullptr;
 
-void ReportAllocations(benchmark::State& state, const prncfg::test::FakePlatform& platform,
-                       int before) {
-  state.counters["allocs/call"] = benchmark::Counter(
-      static_cast<double>(platform.allocations() - before), benchmark::Counter::kAvgIterations);
+// Heap allocations per call, and time per switch or record as `perItem`.
+void ReportCounters(benchmark::State& state, const prncfg::test::FakePlatform& platform,
+                    int allocationsBefore, const char* perItem, int32_t items) {
+  state.counters["allocs/call"] =
+      benchmark::Counter(static_cast<double>(platform.allocations() - allocationsBefore),
+                         benchmark::Counter::kAvgIterations);
+  state.counters[perItem] =
+      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void BM_ReadSwitches(benchmark::State& state) {
@@ -75,10 +80,7 @@ void BM_ReadSwitches(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(records.data());
   }
-  ReportAllocations(state, platform, before);
-  state.counters["per switch"] =
-      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  ReportCounters(state, platform, before, "per switch", count);
   Finalize(&engine);
 }
 BENCHMARK(BM_ReadSwitches)->Arg(8);
@@ -99,10 +101,7 @@ void BM_WriteSwitches(benchmark::State& state) {
       state.SkipWithError("write failed");
     }
   }
-  ReportAllocations(state, platform, before);
-  state.counters["per record"] =
-      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  ReportCounters(state, platform, before, "per record", count);
   Finalize(&engine);
 }
 BENCHMARK(BM_WriteSwitches)->Arg(1)->Arg(100)->Arg(PRNCFG_MAX_SET_RECORDS);

@@ -11,10 +11,6 @@ constexpr uint8_t kFunctionTransmit = 0x04;
 constexpr uint8_t kFunctionSet = 0x03;
 constexpr uint32_t kGroupSize = 1 + 8;  // switch number, then eight digits
 
-uint32_t SwitchCommandLength(uint32_t key) {
-  return COrvMemorySwitch().LookupLength(key, COrvMemorySwitch::kLengthTable);
-}
-
 uint8_t* WriteFrameStart(uint8_t* out, uint32_t count, uint8_t function) {
   for (uint8_t byte : kGsParenE) *out++ = byte;
   *out++ = static_cast<uint8_t>(count & 0xFF);

@@ -19,4 +19,8 @@ class COrvMemorySwitch final : public CLumoCmdBase {
   BuildStatus BuildCommand(uint32_t key, uint8_t* buffer, uint32_t* length) const override;
 };
 
+// The length of a memory-switch command, looked up in COrvMemorySwitch's
+// table; 0 for a key it does not list.
+uint32_t SwitchCommandLength(uint32_t key);
+
 }  // namespace prncfg

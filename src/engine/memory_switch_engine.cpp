@@ -13,10 +13,6 @@
 namespace prncfg {
 namespace {
 
-uint32_t SwitchCommandLength(uint32_t key) {
-  return COrvMemorySwitch().LookupLength(key, COrvMemorySwitch::kLengthTable);
-}
-
 // (100 * done) / count, truncated; 64-bit so that no count can wrap it.
 int32_t Percent(int32_t done, int32_t count) {
   return static_cast<int32_t>(int64_t{100} * done / count);

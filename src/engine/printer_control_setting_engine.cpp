@@ -20,22 +20,34 @@ struct Layout {
 Layout LayoutFor(uint32_t selectMask) {
   Layout layout{};
   for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
-    layout.position[g] = (selectMask & SettingGroupMask(g)) != 0 ? layout.count++ : -1;
+    layout.position[g] = (selectMask & kSettingGroupMasks[g]) != 0 ? layout.count++ : -1;
   }
   return layout;
 }
 
-// The checks and the record array common to reading and writing.
+MemorySwitchRecord* Records(const platform::HeapBlock& array) {
+  return reinterpret_cast<MemorySwitchRecord*>(array.data());
+}
+
+// The checks and the record array common to reading and writing: one record
+// per selected group, in switch order, each numbered with its switch.
 ResultCode Start(const PrinterSetting* setting, Layout& layout, platform::HeapBlock& array) {
   if (setting == nullptr || setting->selectMask == 0) return PRNCFG_ERR_PARAMETER;
   layout = LayoutFor(setting->selectMask);
   if (layout.count == 0) return PRNCFG_ERR_PARAMETER;
   array = platform::HeapBlock(sizeof(MemorySwitchRecord) * static_cast<std::size_t>(layout.count));
-  return array ? PRNCFG_OK : PRNCFG_ERR_MEMORY;
+  if (!array) return PRNCFG_ERR_MEMORY;
+  MemorySwitchRecord* records = Records(array);
+  for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
+    if (layout.position[g] >= 0) records[layout.position[g]].number = kSettingSwitches[g];
+  }
+  return PRNCFG_OK;
 }
 
-MemorySwitchRecord* Records(const platform::HeapBlock& array) {
-  return reinterpret_cast<MemorySwitchRecord*>(array.data());
+// The same mapping serves both directions: a direct member equals its bit,
+// an inverted one is its negation.
+uint8_t Mapped(Polarity polarity, bool value) {
+  return (polarity == Polarity::kDirect) == value ? 1 : 0;
 }
 
 }  // namespace
@@ -48,10 +60,6 @@ ResultCode CPrinterControlSettingEngine::ReadPrinterSetting(PrinterSetting* sett
   ResultCode result = Start(setting, layout, array);
   if (result != PRNCFG_OK) return result;
   MemorySwitchRecord* records = Records(array);
-  for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
-    if (layout.position[g] >= 0) records[layout.position[g]].number = kSettingSwitches[g];
-  }
-
   result = ReadMemorySwitches(layout.count, records);
   if (result != PRNCFG_OK) return result;
 
@@ -59,7 +67,7 @@ ResultCode CPrinterControlSettingEngine::ReadPrinterSetting(PrinterSetting* sett
   for (const SettingMember& m : kSettingMembers) {
     if ((mask & m.selectBit) == 0) continue;
     const bool bitSet = records[layout.position[m.group]].bits[m.bit - 1] != 0;
-    setting->*m.member = (m.polarity == Polarity::kDirect) == bitSet ? 1 : 0;
+    setting->*m.member = Mapped(m.polarity, bitSet);
   }
   return PRNCFG_OK;
 }
@@ -72,11 +80,7 @@ ResultCode CPrinterControlSettingEngine::WritePrinterSetting(
   if (result != PRNCFG_OK) return result;
   MemorySwitchRecord* records = Records(array);
   for (int i = 0; i < layout.count; ++i) {
-    records[i].number = 0;
     std::memset(records[i].bits, kKeepBit, sizeof(records[i].bits));
-  }
-  for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
-    if (layout.position[g] >= 0) records[layout.position[g]].number = kSettingSwitches[g];
   }
 
   // Rows are in assignment order, so a later member overwrites a shared bit.
@@ -84,8 +88,7 @@ ResultCode CPrinterControlSettingEngine::WritePrinterSetting(
   for (const SettingMember& m : kSettingMembers) {
     if ((mask & m.selectBit) == 0) continue;
     const bool on = setting->*m.member != 0;
-    records[layout.position[m.group]].bits[m.bit - 1] =
-        (m.polarity == Polarity::kDirect) == on ? 1 : 0;
+    records[layout.position[m.group]].bits[m.bit - 1] = Mapped(m.polarity, on);
   }
   return WriteMemorySwitches(layout.count, records, setting->skipEnter, setting->skipExit);
 }

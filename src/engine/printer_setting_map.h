@@ -61,12 +61,15 @@ constexpr uint32_t SettingGroupMask(std::size_t group) {
   return mask;
 }
 
+inline constexpr uint32_t kSettingGroupMasks[kSettingGroupCount] = {
+    SettingGroupMask(0), SettingGroupMask(1), SettingGroupMask(2), SettingGroupMask(3)};
+
 // The rows must agree with the constants the header gives hosts.
-static_assert(SettingGroupMask(0) == PRNCFG_SWITCH1_GROUP);
-static_assert(SettingGroupMask(1) == PRNCFG_SWITCH5_GROUP);
-static_assert(SettingGroupMask(2) == PRNCFG_SWITCH6_GROUP);
-static_assert(SettingGroupMask(3) == PRNCFG_SWITCH8_GROUP);
-static_assert((SettingGroupMask(0) | SettingGroupMask(1) | SettingGroupMask(2) |
-               SettingGroupMask(3)) == PRNCFG_SELECT_ALL);
+static_assert(kSettingGroupMasks[0] == PRNCFG_SWITCH1_GROUP);
+static_assert(kSettingGroupMasks[1] == PRNCFG_SWITCH5_GROUP);
+static_assert(kSettingGroupMasks[2] == PRNCFG_SWITCH6_GROUP);
+static_assert(kSettingGroupMasks[3] == PRNCFG_SWITCH8_GROUP);
+static_assert((kSettingGroupMasks[0] | kSettingGroupMasks[1] | kSettingGroupMasks[2] |
+               kSettingGroupMasks[3]) == PRNCFG_SELECT_ALL);
 
 }  // namespace prncfg

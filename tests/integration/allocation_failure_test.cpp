@@ -40,19 +40,16 @@ const Operation kOperations[] = {
 // Runs `operation` on a fresh engine with allocation `failing` refused (0:
 // none); returns its result and the number of allocations it made.
 std::pair<int32_t, int> RunWithFailure(const Operation& operation, int failing) {
-  FakePlatform platform;
-  ScriptedPort port;
-  PrinterModel printer(port);
-  EngineHandle engine = Initialize(port.port());
-  EXPECT_NE(engine, nullptr);
-  const int before = platform.allocations();
-  platform.FailAllocation(failing);
-  const int32_t result = operation.run(engine);
-  const int made = platform.allocations() - before;
+  PrinterRig rig;
+  EXPECT_NE(rig.engine, nullptr);
+  const int before = rig.platform.allocations();
+  rig.platform.FailAllocation(failing);
+  const int32_t result = operation.run(rig.engine);
+  const int made = rig.platform.allocations() - before;
   // At most the engine and the reply it keeps are still held.
-  EXPECT_LE(platform.liveBlocks(), 2);
-  Finalize(&engine);
-  EXPECT_EQ(platform.liveBlocks(), 0);
+  EXPECT_LE(rig.platform.liveBlocks(), 2);
+  Finalize(&rig.engine);
+  EXPECT_EQ(rig.platform.liveBlocks(), 0);
   return {result, made};
 }
 

@@ -26,8 +26,18 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-class ExportTest : public testing::Test {
- public:
+// A printer model behind a scripted port and an engine over it made through
+// the exports, with its progress reports recorded, on a fake platform of its
+// own.
+struct PrinterRig {
+  PrinterRig() {
+    engine = Initialize(port.port());
+    RegisterCallback(engine, &PrinterRig::Record, &progress);
+  }
+  ~PrinterRig() { Finalize(&engine); }
+  PrinterRig(const PrinterRig&) = delete;
+  PrinterRig& operator=(const PrinterRig&) = delete;
+
   // A progress callback that appends each percentage to the vector its
   // context points to.
   static int32_t Record(int32_t percent, void* context) {
@@ -35,11 +45,17 @@ class ExportTest : public testing::Test {
     return 0;
   }
 
+  FakePlatform platform;
+  ScriptedPort port;
+  PrinterModel printer{port};
+  EngineHandle engine = nullptr;
+  std::vector<int> progress;
+};
+
+class ExportTest : public testing::Test, protected PrinterRig {
  protected:
   void SetUp() override {
-    engine = Initialize(port.port());
     ASSERT_NE(engine, nullptr);
-    ASSERT_EQ(RegisterCallback(engine, &ExportTest::Record, &progress), PRNCFG_OK);
     blocksAtStart = platform.liveBlocks();
   }
   void TearDown() override {
@@ -51,11 +67,6 @@ class ExportTest : public testing::Test {
   // the engine keeps for later.
   int BlocksKept() const { return platform.liveBlocks() - blocksAtStart; }
 
-  FakePlatform platform;
-  ScriptedPort port;
-  PrinterModel printer{port};
-  EngineHandle engine = nullptr;
-  std::vector<int> progress;
   int blocksAtStart = 0;
 };
 

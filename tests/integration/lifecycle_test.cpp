@@ -36,7 +36,7 @@ TEST(Lifecycle, EnginesAreIndependent) {
   EngineHandle first = Initialize(port.port());
   EngineHandle second = Initialize(port.port());
   std::vector<int> firstReports;
-  ASSERT_EQ(RegisterCallback(first, &ExportTest::Record, &firstReports), PRNCFG_OK);
+  ASSERT_EQ(RegisterCallback(first, &PrinterRig::Record, &firstReports), PRNCFG_OK);
   MemorySwitchRecord record{3, {}};
   EXPECT_EQ(GetMemorySwitchSettings(second, 1, &record), PRNCFG_OK);
   EXPECT_TRUE(firstReports.empty());
@@ -68,7 +68,7 @@ TEST_F(ExportTest, NullHandleIsRefusedWithoutTraffic) {
   MemorySwitchRecord record{1, {}};
   PrinterSetting setting{};
   setting.selectMask = PRNCFG_SELECT_ALL;
-  EXPECT_EQ(RegisterCallback(nullptr, &ExportTest::Record, &progress), -9998);
+  EXPECT_EQ(RegisterCallback(nullptr, &PrinterRig::Record, &progress), -9998);
   EXPECT_EQ(UnregisterCallback(nullptr), -9998);
   EXPECT_EQ(GetMemorySwitchSettings(nullptr, 1, &record), -9998);
   EXPECT_EQ(SetMemorySwitchSettings(nullptr, 1, &record), -9998);
@@ -81,14 +81,14 @@ TEST_F(ExportTest, NullHandleIsRefusedWithoutTraffic) {
 TEST_F(ExportTest, RegistrationRules) {
   std::vector<int> other;
   EXPECT_EQ(RegisterCallback(engine, nullptr, &other), -9998);
-  EXPECT_EQ(RegisterCallback(engine, &ExportTest::Record, nullptr), -9998);
+  EXPECT_EQ(RegisterCallback(engine, &PrinterRig::Record, nullptr), -9998);
   MemorySwitchRecord record{1, {}};
   ASSERT_EQ(GetMemorySwitchSettings(engine, 1, &record), PRNCFG_OK);
   // The refused registrations left the first one in force.
   EXPECT_EQ(progress, (std::vector<int>{0, 0, 100}));
 
   // A new registration replaces callback and context together.
-  ASSERT_EQ(RegisterCallback(engine, &ExportTest::Record, &other), PRNCFG_OK);
+  ASSERT_EQ(RegisterCallback(engine, &PrinterRig::Record, &other), PRNCFG_OK);
   ASSERT_EQ(GetMemorySwitchSettings(engine, 1, &record), PRNCFG_OK);
   EXPECT_EQ(other, (std::vector<int>{0, 0, 100}));
   EXPECT_EQ(progress.size(), 3u);

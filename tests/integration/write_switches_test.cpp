@@ -101,23 +101,18 @@ TEST_F(WriteSwitches, FailureRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePlatform local;
-    ScriptedPort scripted;
-    PrinterModel model(scripted);
-    model.noAck = c.noAck;
-    for (const WriteStep& step : c.writes) scripted.QueueWrite(step);
-    EngineHandle handle = Initialize(scripted.port());
-    std::vector<int> reports;
-    RegisterCallback(handle, &ExportTest::Record, &reports);
+    PrinterRig rig;
+    rig.printer.noAck = c.noAck;
+    for (const WriteStep& step : c.writes) rig.port.QueueWrite(step);
     MemorySwitchRecord record{1, {1, 1, 1, 1, 1, 1, 1, 1}};
     const MemorySwitchRecord copy = record;
 
-    EXPECT_EQ(SetMemorySwitchSettings(handle, 1, &record), c.result);
-    EXPECT_EQ(model.log(), c.commands);
-    EXPECT_EQ(reports, c.reports);
+    EXPECT_EQ(SetMemorySwitchSettings(rig.engine, 1, &record), c.result);
+    EXPECT_EQ(rig.printer.log(), c.commands);
+    EXPECT_EQ(rig.progress, c.reports);
     EXPECT_EQ(std::memcmp(&copy, &record, sizeof record), 0);
-    Finalize(&handle);
-    EXPECT_EQ(local.liveBlocks(), 0);
+    Finalize(&rig.engine);
+    EXPECT_EQ(rig.platform.liveBlocks(), 0);
   }
 }
 
@@ -152,21 +147,15 @@ TEST_F(WriteSwitches, FlagsLeaveOutTheModeCommands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.skipEnter} << "/" << int{c.skipExit});
-    FakePlatform local;
-    ScriptedPort scripted;
-    PrinterModel model(scripted);
-    EngineHandle handle = Initialize(scripted.port());
-    std::vector<int> reports;
-    RegisterCallback(handle, &ExportTest::Record, &reports);
+    PrinterRig rig;
     PrinterSetting setting{};
     setting.selectMask = PRNCFG_SELECT_SWITCH1_BIT1;
     setting.skipEnter = c.skipEnter;
     setting.skipExit = c.skipExit;
-    EXPECT_EQ(SetPrinterSetting(handle, &setting), PRNCFG_OK);
-    EXPECT_EQ(model.log(), c.commands);
-    EXPECT_EQ(reports, kAllReports);
-    EXPECT_EQ(scripted.count(PortCall::kRead), c.skipEnter == 0 ? 1 : 0);
-    Finalize(&handle);
+    EXPECT_EQ(SetPrinterSetting(rig.engine, &setting), PRNCFG_OK);
+    EXPECT_EQ(rig.printer.log(), c.commands);
+    EXPECT_EQ(rig.progress, kAllReports);
+    EXPECT_EQ(rig.port.count(PortCall::kRead), c.skipEnter == 0 ? 1 : 0);
   }
 }
 

@@ -22,15 +22,8 @@ constexpr PortStatus kBusy = PRNCFG_PORT_BUSY;
 constexpr PortStatus kOk = PRNCFG_PORT_OK;
 constexpr PortStatus kNoData = PRNCFG_PORT_NO_DATA;
 
-class PrinterLink : public testing::Test {
- protected:
-  std::vector<uint32_t> OfferedSizes() const {
-    std::vector<uint32_t> sizes;
-    for (const auto& call : port.calls()) {
-      if (call.kind == test::PortCall::kWrite) sizes.push_back(call.size);
-    }
-    return sizes;
-  }
+// A link over a fresh scripted port, on a fresh fake platform.
+struct Link {
   Bytes Response() const {
     return Bytes(engine.response(), engine.response() + engine.responseLength());
   }
@@ -39,6 +32,8 @@ class PrinterLink : public testing::Test {
   ScriptedPort port;
   CBaseEngine engine{port.port()};
 };
+
+class PrinterLink : public testing::Test, protected Link {};
 
 struct SendCase {
   const char* name;
@@ -115,17 +110,15 @@ const SendCase kSendCases[] = {
 TEST_F(PrinterLink, SendAllScenarios) {
   for (const SendCase& c : kSendCases) {
     SCOPED_TRACE(c.name);
-    FakePlatform local;
-    ScriptedPort scripted;
-    CBaseEngine link(scripted.port());
-    for (const WriteStep& step : c.writes) scripted.QueueWrite(step);
+    Link fresh;
+    for (const WriteStep& step : c.writes) fresh.port.QueueWrite(step);
     Bytes data(c.length);
     for (uint32_t i = 0; i < c.length; ++i) data[i] = static_cast<uint8_t>(i);
     uint32_t sentCount = 0xDEAD;
 
-    EXPECT_EQ(link.SendAll(c.length, data.data(), &sentCount), c.result);
+    EXPECT_EQ(fresh.engine.SendAll(c.length, data.data(), &sentCount), c.result);
     std::vector<uint32_t> offered;
-    for (const auto& call : scripted.calls()) {
+    for (const auto& call : fresh.port.calls()) {
       if (call.kind == test::PortCall::kWrite) {
         offered.push_back(call.size);
         EXPECT_EQ(call.timeout, PRNCFG_TIMEOUT_INFINITE);
@@ -134,9 +127,9 @@ TEST_F(PrinterLink, SendAllScenarios) {
       }
     }
     EXPECT_EQ(offered, c.offered);
-    EXPECT_EQ(scripted.CallLetters()[0], 'C');
-    EXPECT_EQ(scripted.count(test::PortCall::kWriteCheck), 1);
-    EXPECT_EQ(local.pauses(), c.pauses);
+    EXPECT_EQ(fresh.port.CallLetters()[0], 'C');
+    EXPECT_EQ(fresh.port.count(test::PortCall::kWriteCheck), 1);
+    EXPECT_EQ(fresh.platform.pauses(), c.pauses);
     EXPECT_EQ(sentCount, c.result == 1 ? c.length : 0xDEAD);
   }
 }
@@ -214,20 +207,18 @@ const ReceiveCase kReceiveCases[] = {
 TEST_F(PrinterLink, ReceiveResponseSequences) {
   for (const ReceiveCase& c : kReceiveCases) {
     SCOPED_TRACE(c.name);
-    FakePlatform local;
-    ScriptedPort scripted;
-    CBaseEngine link(scripted.port());
-    for (const ReadStep& step : c.reads) scripted.QueueRead(step);
-    EXPECT_EQ(link.ReceiveResponse(), c.result);
-    EXPECT_EQ(scripted.count(test::PortCall::kRead), c.readCalls);
-    for (const auto& call : scripted.calls()) {
+    Link fresh;
+    for (const ReadStep& step : c.reads) fresh.port.QueueRead(step);
+    EXPECT_EQ(fresh.engine.ReceiveResponse(), c.result);
+    EXPECT_EQ(fresh.port.count(test::PortCall::kRead), c.readCalls);
+    for (const auto& call : fresh.port.calls()) {
       EXPECT_EQ(call.size, 128u);
       EXPECT_EQ(call.timeout, PRNCFG_TIMEOUT_INFINITE);
     }
-    EXPECT_EQ(Bytes(link.response(), link.response() + link.responseLength()), c.response);
-    EXPECT_EQ(link.response() == nullptr, c.response.empty());
+    EXPECT_EQ(fresh.Response(), c.response);
+    EXPECT_EQ(fresh.engine.response() == nullptr, c.response.empty());
     // Only the reply itself is still held.
-    EXPECT_EQ(local.liveBlocks(), c.response.empty() ? 0 : 1);
+    EXPECT_EQ(fresh.platform.liveBlocks(), c.response.empty() ? 0 : 1);
   }
 }
 
