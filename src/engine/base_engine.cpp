@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "api/result_codes.h"
+#include "engine/status_translation.h"
 #include "commands/orv_prn_ctrl.h"
 #include "platform/heap_block.h"
 

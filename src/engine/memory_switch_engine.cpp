@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "api/result_codes.h"
+#include "engine/status_translation.h"
 #include "commands/memory_switch_codec.h"
 #include "commands/orv_custum_value.h"
 #include "commands/orv_memory_switch.h"

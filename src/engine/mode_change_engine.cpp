@@ -1,6 +1,6 @@
 #include "engine/mode_change_engine.h"
 
-#include "api/result_codes.h"
+#include "engine/status_translation.h"
 #include "commands/orv_custum_value.h"
 
 namespace prncfg {

@@ -1,4 +1,4 @@
-#include "api/result_codes.h"
+#include "engine/status_translation.h"
 
 #include <gtest/gtest.h>
 
