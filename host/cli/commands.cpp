@@ -106,11 +106,11 @@ int SettingsGet(const Invocation& in, Output& out) {
 int SettingsSet(const Invocation& in, Output& out) {
   const auto choices = ParseSettingAssignments(in.args);
   PrinterSetting setting = SettingFor(choices);
-  setting.skipEnter = in.skip_enter ? 1 : 0;
-  setting.skipExit = in.skip_exit ? 1 : 0;
+  setting.skipEnter = in.skipEnter ? 1 : 0;
+  setting.skipExit = in.skipExit ? 1 : 0;
   Printer printer(in.global);
   printer.session().SetSetting(setting);
-  out.SettingsWritten(choices, in.skip_enter, in.skip_exit);
+  out.SettingsWritten(choices, in.skipEnter, in.skipExit);
   return kExitOk;
 }
 

@@ -18,8 +18,8 @@ struct Invocation {
   std::vector<std::string> args;  // the positional arguments (after FILE, if any)
   std::string file;               // FILE of backup, restore and diff
   std::string backup;             // --backup FILE of write, set and restore
-  bool skip_enter = false;        // settings set --skip-enter
-  bool skip_exit = false;         // settings set --skip-exit
+  bool skipEnter = false;        // settings set --skip-enter
+  bool skipExit = false;         // settings set --skip-exit
 };
 
 // Runs invocation.command and returns the exit status (kExitOk, or

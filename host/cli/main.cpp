@@ -40,7 +40,7 @@ void Declare(CLI::App& app, Invocation& in) {
   app.fallthrough();
   app.footer(kExamples);
   app.add_option("--port", in.global.port, kPortHelp)->type_name("URI")->capture_default_str();
-  app.add_option("--timeout", in.global.timeout_ms,
+  app.add_option("--timeout", in.global.timeoutMs,
                  "Milliseconds to wait for the printer before giving up")
       ->type_name("MS")
       ->capture_default_str()
@@ -78,9 +78,9 @@ void Declare(CLI::App& app, Invocation& in) {
   put->add_option("assignments", in.args, "NAME=on or NAME=off")
       ->type_name("NAME=on|off")
       ->required();
-  put->add_flag("--skip-enter", in.skip_enter,
+  put->add_flag("--skip-enter", in.skipEnter,
                 "Do not send the command that enters user setting mode");
-  put->add_flag("--skip-exit", in.skip_exit, "Do not send the command that ends user setting mode");
+  put->add_flag("--skip-exit", in.skipExit, "Do not send the command that ends user setting mode");
 
   auto* backup = app.add_subcommand("backup", "Save switches to a JSON file (default 1 to 8)");
   backup->add_option("file", in.file, "The backup file to write")->type_name("FILE")->required();
@@ -148,19 +148,19 @@ int main(int argc, char** argv) {
                       });
     Output output(json, in.global.quiet);
     const std::string command = CommandName(app);
-    output.set_command(command);
+    output.SetCommand(command);
     output.Error(UsageError(UsageMessage(app, command, error)));
     return kExitUsage;
   }
 
   in.command = CommandName(app);
   Output output(in.global.json, in.global.quiet);
-  output.set_command(in.command);
+  output.SetCommand(in.command);
   try {
     return RunCommand(in, output);
   } catch (const Failure& failure) {
     output.Error(failure);
-    return failure.exit_status();
+    return failure.ExitCode();
   } catch (const std::exception& error) {
     output.Error(Failure(FailureKind::kPort, std::string("Unexpected failure: ") + error.what()));
     return kExitPrinter;

@@ -1,3 +1,5 @@
+// The printing shared by every command: JSON envelopes, switch tables, the
+// settings lines and the error report.
 #include "output.h"
 
 #include <nlohmann/json.hpp>
@@ -56,7 +58,7 @@ std::string SwitchTable(const std::vector<MemorySwitchRecord>& records) {
 }
 
 std::string Where(const SettingOption& option) {
-  return "switch " + std::to_string(option.switch_number) + " bit " + std::to_string(option.bit) +
+  return "switch " + std::to_string(option.switchNumber) + " bit " + std::to_string(option.bit) +
          (option.inverted ? ", inverted" : "");
 }
 
@@ -125,14 +127,14 @@ void Output::Settings(const std::vector<const SettingOption*>& options,
   Print(text);
 }
 
-void Output::SettingsWritten(const std::vector<SettingChoice>& choices, bool skip_enter,
-                             bool skip_exit) {
+void Output::SettingsWritten(const std::vector<SettingChoice>& choices, bool skipEnter,
+                             bool skipExit) {
   if (json_) {
     auto doc = Envelope(command_);
     doc["settings"] = ordered_json::object();
     for (const auto& choice : choices) doc["settings"][choice.option->name] = choice.on;
-    doc["skipEnter"] = skip_enter;
-    doc["skipExit"] = skip_exit;
+    doc["skipEnter"] = skipEnter;
+    doc["skipExit"] = skipExit;
     Print(doc.dump(2) + "\n");
     return;
   }
@@ -143,7 +145,7 @@ void Output::SettingsWritten(const std::vector<SettingChoice>& choices, bool ski
     text += "  " + Padded(choice.option->name, 21) + Padded(choice.on ? "on" : "off", 5) +
             Where(*choice.option) + "\n";
   }
-  if (skip_exit) {
+  if (skipExit) {
     text += "User setting mode was not ended (--skip-exit); the printer stays in it.\n";
   }
   Print(text);
@@ -173,8 +175,8 @@ void Output::Diff(const std::string& file, size_t compared,
     doc["differences"] = ordered_json::array();
     for (const auto& d : differences) {
       doc["differences"].push_back({{"number", d.number},
-                                    {"printer", d.printer_bits},
-                                    {"file", d.file_bits},
+                                    {"printer", d.printerBits},
+                                    {"file", d.fileBits},
                                     {"bits", d.bits}});
     }
     Print(doc.dump(2) + "\n");
@@ -190,7 +192,7 @@ void Output::Diff(const std::string& file, size_t compared,
   for (const auto& d : differences) {
     char line[64];
     std::snprintf(line, sizeof line, "%6u  %s  %s  ", static_cast<unsigned>(d.number),
-                  d.printer_bits.c_str(), d.file_bits.c_str());
+                  d.printerBits.c_str(), d.fileBits.c_str());
     text += line;
     for (size_t i = 0; i < d.bits.size(); ++i) {
       text += (i == 0 ? "" : ",") + std::to_string(d.bits[i]);
@@ -204,12 +206,12 @@ void Output::Error(const Failure& failure) {
   if (json_) {
     ordered_json doc = {{"ok", false}, {"command", StringOrNull(command_)}};
     doc["error"] = {
-        {"kind", FailureKindName(failure.kind())},
+        {"kind", FailureKindName(failure.Kind())},
         {"message", failure.what()},
-        {"code", failure.result_code() ? ordered_json(*failure.result_code()) : nullptr},
-        {"mayBeInUserSettingMode", failure.may_be_in_user_mode()},
+        {"code", failure.Code() ? ordered_json(*failure.Code()) : nullptr},
+        {"mayBeInUserSettingMode", failure.MayBeInUserMode()},
     };
-    doc["exitStatus"] = failure.exit_status();
+    doc["exitStatus"] = failure.ExitCode();
     Print(doc.dump(2) + "\n");
     return;
   }

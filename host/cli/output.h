@@ -19,8 +19,8 @@ namespace prncfg::cli {
 // One switch whose bits differ between the printer and a backup file.
 struct SwitchDifference {
   uint8_t number;
-  std::string printer_bits;  // bit 8 first
-  std::string file_bits;     // bit 8 first
+  std::string printerBits;  // bit 8 first
+  std::string fileBits;     // bit 8 first
   std::vector<int> bits;     // the bit numbers that differ, ascending
 };
 
@@ -31,7 +31,7 @@ class Output {
 
   // The command being run ("read", "settings get", ...), named in JSON output;
   // empty while the command line has not been understood.
-  void set_command(const std::string& command) { command_ = command; }
+  void SetCommand(const std::string& command) { command_ = command; }
 
   // read
   void Switches(const std::vector<MemorySwitchRecord>& records);
@@ -42,7 +42,7 @@ class Output {
   // settings get
   void Settings(const std::vector<const SettingOption*>& options, const PrinterSetting& setting);
   // settings set
-  void SettingsWritten(const std::vector<SettingChoice>& choices, bool skip_enter, bool skip_exit);
+  void SettingsWritten(const std::vector<SettingChoice>& choices, bool skipEnter, bool skipExit);
   // backup
   void BackedUp(const std::string& file, const std::vector<MemorySwitchRecord>& records);
   // diff: `compared` is the number of switches in the file.

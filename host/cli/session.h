@@ -15,7 +15,7 @@ namespace prncfg::cli {
 
 struct GlobalOptions {
   std::string port = "sim:";
-  int timeout_ms = 2000;
+  int timeoutMs = 2000;
   bool json = false;
   bool trace = false;
   bool quiet = false;

@@ -87,11 +87,11 @@ std::vector<SettingChoice> ParseSettingAssignments(const std::vector<std::string
       if (earlier.option == choice.option) {
         throw UsageError(std::string(choice.option->name) + " is given twice.");
       }
-      if (earlier.option->switch_number == choice.option->switch_number &&
+      if (earlier.option->switchNumber == choice.option->switchNumber &&
           earlier.option->bit == choice.option->bit && BitValue(earlier) != BitValue(choice)) {
         throw UsageError(std::string(earlier.option->name) + " and " + choice.option->name +
                          " are the same bit of switch " +
-                         std::to_string(choice.option->switch_number) +
+                         std::to_string(choice.option->switchNumber) +
                          " and ask for different values of it; give one of them.");
       }
     }

@@ -15,7 +15,7 @@ struct SettingOption {
   const char* name;                  // the member's name in prncfg.h
   uint32_t select;                   // its PRNCFG_SELECT_* bit
   uint32_t PrinterSetting::*member;  // where it lives in the record
-  uint8_t switch_number;             // the memory switch bit it stands for
+  uint8_t switchNumber;             // the memory switch bit it stands for
   uint8_t bit;                       // 1 to 8
   bool inverted;                     // the member is the negation of the bit
 };

@@ -1,3 +1,5 @@
+// The virtual printer's command parser, its replies with their pacing and
+// faults, and its switches.
 #include "virtual_printer.h"
 
 #include <fcntl.h>

@@ -1,6 +1,8 @@
+// The memory-switch encoders and parser: bit digits, the switch-transmit
+// request, the set command for a list of records and the switch-state reply.
 #include "commands/memory_switch_codec.h"
 
-#include "commands/orv_memory_switch.h"
+#include "commands/memory_switch_builder.h"
 
 namespace prncfg {
 namespace {

@@ -1,7 +1,9 @@
+// Entering user setting mode with its acknowledgement, and ending it; the
+// customized-value commands go out through the same path.
 #include "engine/mode_change_engine.h"
 
 #include "engine/status_translation.h"
-#include "commands/orv_custum_value.h"
+#include "commands/user_setting_commands.h"
 
 namespace prncfg {
 
@@ -17,9 +19,9 @@ ResultCode CModeChangeEngine::EnterUserSettingMode(const COrvCustumValue* builde
   if (result != PRNCFG_OK) return result;
   result = ReceiveResponse();
   if (result != PRNCFG_OK) return result;
-  if (response() == nullptr) return PRNCFG_ERR_PRINTER;
+  if (Response() == nullptr) return PRNCFG_ERR_PRINTER;
   const bool acknowledged =
-      IsModeEnteredResponse(response(), static_cast<int32_t>(responseLength()));
+      IsModeEnteredResponse(Response(), static_cast<int32_t>(ResponseLength()));
   return acknowledged ? PRNCFG_OK : PRNCFG_ERR_PRINTER;
 }
 

@@ -1,3 +1,5 @@
+// The sixteen printer options read and written through switches 1, 5, 6 and
+// 8, walking the public option table.
 #include "engine/printer_control_setting_engine.h"
 
 #include <cstring>
@@ -26,7 +28,7 @@ Layout LayoutFor(uint32_t selectMask) {
 }
 
 MemorySwitchRecord* Records(const platform::HeapBlock& array) {
-  return reinterpret_cast<MemorySwitchRecord*>(array.data());
+  return reinterpret_cast<MemorySwitchRecord*>(array.Data());
 }
 
 // The checks and the record array common to reading and writing: one record

@@ -21,7 +21,8 @@ void Release(void* block) noexcept;
 void PauseAfterBusy() noexcept;
 
 // The engine's mutual-exclusion lock, created with the engine and deleted with
-// it. It guards only the progress callback and its context.
+// it. It guards only the progress callback and its context. lock() and
+// unlock() keep the standard library's spelling so std::lock_guard takes it.
 class Lock {
  public:
   void lock() noexcept { mutex_.lock(); }

@@ -1,4 +1,5 @@
-// The sixteen printer options through GetPrinterSetting and SetPrinterSetting.
+// The sixteen printer options through GetPrinterSetting and
+// SetPrinterSetting: selection, polarity, shared bits and failures.
 #include <cstring>
 
 #include "export_fixture.h"

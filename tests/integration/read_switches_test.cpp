@@ -1,4 +1,5 @@
-// Reading memory switches through GetMemorySwitchSettings.
+// Reading memory switches through GetMemorySwitchSettings: traffic, decoding,
+// progress and the failures of a read.
 #include "export_fixture.h"
 
 namespace prncfg::test {

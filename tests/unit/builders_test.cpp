@@ -1,11 +1,12 @@
-// The keyed builders: lengths, statuses and the exact bytes of every command.
+// The keyed builders: golden bytes of a few commands, lengths that agree with
+// the bytes, and the statuses of refused requests.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "commands/orv_custum_value.h"
-#include "commands/orv_memory_switch.h"
-#include "commands/orv_prn_ctrl.h"
+#include "commands/user_setting_commands.h"
+#include "commands/memory_switch_builder.h"
+#include "commands/printer_control_commands.h"
 
 namespace prncfg {
 namespace {

@@ -2,7 +2,7 @@
 // command, and building a customized-value command by key.
 #include <gtest/gtest.h>
 
-#include "commands/orv_custum_value.h"
+#include "commands/user_setting_commands.h"
 #include "engine/mode_change_engine.h"
 #include "fake_platform.h"
 #include "scripted_port.h"
@@ -56,7 +56,7 @@ TEST_F(ModeChange, ExitSendsTheEndCommandAndReadsNothing) {
   EXPECT_EQ(port.sent(), kExit);
   EXPECT_EQ(port.CallLetters(), "CW");
   // The acknowledgement is still held.
-  EXPECT_EQ(Bytes(engine.response(), engine.response() + engine.responseLength()),
+  EXPECT_EQ(Bytes(engine.Response(), engine.Response() + engine.ResponseLength()),
             (Bytes{0x37, 0x20, 0x00}));
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "commands/orv_prn_ctrl.h"
+#include "commands/printer_control_commands.h"
 #include "engine/base_engine.h"
 #include "fake_platform.h"
 #include "scripted_port.h"
@@ -25,7 +25,7 @@ constexpr PortStatus kNoData = PRNCFG_PORT_NO_DATA;
 // A link over a fresh scripted port, on a fresh fake platform.
 struct Link {
   Bytes Response() const {
-    return Bytes(engine.response(), engine.response() + engine.responseLength());
+    return Bytes(engine.Response(), engine.Response() + engine.ResponseLength());
   }
 
   FakePlatform platform;
@@ -216,7 +216,7 @@ TEST_F(PrinterLink, ReceiveResponseSequences) {
       EXPECT_EQ(call.timeout, PRNCFG_TIMEOUT_INFINITE);
     }
     EXPECT_EQ(fresh.Response(), c.response);
-    EXPECT_EQ(fresh.engine.response() == nullptr, c.response.empty());
+    EXPECT_EQ(fresh.engine.Response() == nullptr, c.response.empty());
     // Only the reply itself is still held.
     EXPECT_EQ(fresh.platform.liveBlocks(), c.response.empty() ? 0 : 1);
   }
@@ -226,7 +226,7 @@ TEST_F(PrinterLink, ReceiveResponseNeverCopiesBeyondItsBlock) {
   port.QueueRead({kOk, Bytes(128, 0x41), 5000});
   port.QueueRead({kOk, {0x00}, {}});
   EXPECT_EQ(engine.ReceiveResponse(), 1);
-  EXPECT_EQ(engine.responseLength(), 129u);
+  EXPECT_EQ(engine.ResponseLength(), 129u);
 }
 
 TEST_F(PrinterLink, ReceiveResponseReplacesThePreviousReply) {
@@ -234,8 +234,8 @@ TEST_F(PrinterLink, ReceiveResponseReplacesThePreviousReply) {
   ASSERT_EQ(engine.ReceiveResponse(), 1);
   port.SetHandle(0);
   EXPECT_EQ(engine.ReceiveResponse(), -9999);
-  EXPECT_EQ(engine.response(), nullptr);
-  EXPECT_EQ(engine.responseLength(), 0u);
+  EXPECT_EQ(engine.Response(), nullptr);
+  EXPECT_EQ(engine.ResponseLength(), 0u);
   EXPECT_EQ(port.count(test::PortCall::kRead), 1);
   EXPECT_EQ(platform.liveBlocks(), 0);
 }
@@ -252,8 +252,8 @@ TEST_F(PrinterLink, ReceiveResponseAllocationFailures) {
   port.QueueRead({kOk, {0x21}, {}});
   platform.FailAllocation(3);  // block, first piece, second piece
   EXPECT_EQ(engine.ReceiveResponse(), -45);
-  EXPECT_EQ(engine.response(), nullptr);
-  EXPECT_EQ(engine.responseLength(), 0u);
+  EXPECT_EQ(engine.Response(), nullptr);
+  EXPECT_EQ(engine.ResponseLength(), 0u);
   EXPECT_EQ(platform.liveBlocks(), 0);
 }
 

@@ -1,3 +1,5 @@
+// The translations of port and builder statuses into result codes, every row
+// and values beside them.
 #include "engine/status_translation.h"
 
 #include <gtest/gtest.h>

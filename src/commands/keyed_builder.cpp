@@ -1,4 +1,6 @@
-#include "commands/lumo_cmd_base.h"
+// The steps every keyed builder shares: the length lookup in a key/length
+// table and the checks made before a command is written.
+#include "commands/keyed_builder.h"
 
 namespace prncfg {
 
