@@ -14,7 +14,9 @@
  * PRNCFG_OK (1) on success, a negative PRNCFG_ERR_* code otherwise. Test for
  * PRNCFG_OK, not for a sign.
  *
- * This header is valid C99 and C++.
+ * This header is valid C99 and C++. prncfg_options.h adds the table of the
+ * sixteen options, prncfg_results.h the name and meaning of every result code;
+ * both are header only.
  */
 #ifndef PRNCFG_H
 #define PRNCFG_H
@@ -83,15 +85,20 @@ typedef int32_t ResultCode;
 /** Unsigned 32-bit result of the host's port functions. */
 typedef uint32_t PortStatus;
 
-#define PRNCFG_PORT_OK 0x00000000u        /**< success */
-#define PRNCFG_PORT_NOT_OPEN 0x80000000u  /**< the library's own value for a handle word of 0 */
-#define PRNCFG_PORT_FAILURE 0x80000001u   /**< port failure (-60) */
-#define PRNCFG_PORT_FAILURE_2 0x80000002u /**< port failure (-60) */
-#define PRNCFG_PORT_NO_DATA 0x80000003u   /**< from read: nothing (more) to deliver yet */
-#define PRNCFG_PORT_NO_MEMORY 0x80000004u /**< the port ran out of memory (-45) */
-#define PRNCFG_PORT_REFUSED 0x80000005u   /**< first of 0x80000005 to 0x8000000A, all -50 */
-#define PRNCFG_PORT_BUSY 0x80000007u      /**< from write: busy, try again later */
-#define PRNCFG_PORT_REFUSED_LAST 0x8000000Au
+#define PRNCFG_PORT_OK 0x00000000u             /**< success */
+#define PRNCFG_PORT_NOT_OPEN 0x80000000u       /**< the library's own value for a handle word of 0 */
+#define PRNCFG_PORT_IO_ERROR 0x80000001u       /**< a read or write on the port failed (-60) */
+#define PRNCFG_PORT_DISCONNECTED 0x80000002u   /**< the device or connection went away (-60) */
+#define PRNCFG_PORT_NO_DATA 0x80000003u        /**< from read: nothing (more) to deliver yet */
+#define PRNCFG_PORT_NO_MEMORY 0x80000004u      /**< the port ran out of memory (-45) */
+#define PRNCFG_PORT_REFUSED_FIRST 0x80000005u  /**< first of the refusals 0x80000005 to 0x8000000A (-50) */
+#define PRNCFG_PORT_BUSY 0x80000007u           /**< from write: busy, try again later (a refusal) */
+#define PRNCFG_PORT_REFUSED_LAST 0x8000000Au   /**< last of the refusals (-50) */
+
+/* Earlier names of the statuses above, kept so that existing hosts build. */
+#define PRNCFG_PORT_FAILURE PRNCFG_PORT_IO_ERROR
+#define PRNCFG_PORT_FAILURE_2 PRNCFG_PORT_DISCONNECTED
+#define PRNCFG_PORT_REFUSED PRNCFG_PORT_REFUSED_FIRST
 
 /** The timeout value the library passes to read() and write(): all bits set. */
 #define PRNCFG_TIMEOUT_INFINITE 0xFFFFFFFFu
@@ -368,5 +375,9 @@ PRNCFG_API int32_t SetPrinterSetting(EngineHandle engine, PrinterSetting *settin
 #ifdef __cplusplus
 }
 #endif
+
+/* The header-only tables: the sixteen options and the result texts. */
+#include "prncfg_options.h"
+#include "prncfg_results.h"
 
 #endif /* PRNCFG_H */

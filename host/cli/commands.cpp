@@ -96,7 +96,7 @@ int Diff(const Invocation& in, Output& out) {
 int SettingsGet(const Invocation& in, Output& out) {
   const auto options = ParseSettingNames(in.args);
   PrinterSetting setting{};
-  for (const auto* option : options) setting.selectMask |= option->select;
+  for (const auto* option : options) setting.selectMask |= option->selectBit;
   Printer printer(in.global);
   printer.session().GetSetting(setting);
   out.Settings(options, setting);

@@ -59,7 +59,7 @@ std::string SwitchTable(const std::vector<MemorySwitchRecord>& records) {
 
 std::string Where(const SettingOption& option) {
   return "switch " + std::to_string(option.switchNumber) + " bit " + std::to_string(option.bit) +
-         (option.inverted ? ", inverted" : "");
+         (option.polarity == PRNCFG_POLARITY_INVERTED ? ", inverted" : "");
 }
 
 std::string Padded(const std::string& text, size_t width) {
@@ -114,14 +114,14 @@ void Output::Settings(const std::vector<const SettingOption*>& options,
     auto doc = Envelope(command_);
     doc["settings"] = ordered_json::object();
     for (const auto* option : options) {
-      doc["settings"][option->name] = setting.*(option->member) != 0;
+      doc["settings"][option->name] = PrncfgOptionValue(&setting, option) != 0;
     }
     Print(doc.dump(2) + "\n");
     return;
   }
   std::string text;
   for (const auto* option : options) {
-    text += Padded(option->name, 21) + Padded(setting.*(option->member) != 0 ? "on" : "off", 5) +
+    text += Padded(option->name, 21) + Padded(PrncfgOptionValue(&setting, option) != 0 ? "on" : "off", 5) +
             Where(*option) + "\n";
   }
   Print(text);

@@ -168,7 +168,7 @@ TEST_F(SimProcess, OneConnectionAtATime) {
   const auto until = Clock::now() + std::chrono::seconds(5);
   while (reply.size() < 11 && Clock::now() < until) {
     uint32_t received = 0;
-    if (second->Read(block, sizeof block, &received) == PRNCFG_PORT_FAILURE) break;
+    if (second->Read(block, sizeof block, &received) == PRNCFG_PORT_IO_ERROR) break;
     reply.insert(reply.end(), block, block + received);
   }
   EXPECT_EQ(reply, SwitchReply("00000000"));

@@ -121,7 +121,7 @@ TEST_F(ReadSwitches, SameSwitchTwiceIsAskedTwice) {
 }
 
 TEST_F(ReadSwitches, PreparationFailureReportsNothing) {
-  port.QueueWrite({PRNCFG_PORT_FAILURE, 0});
+  port.QueueWrite({PRNCFG_PORT_IO_ERROR, 0});
   MemorySwitchRecord record{1, {3}};
   EXPECT_EQ(GetMemorySwitchSettings(engine, 1, &record), -60);
   EXPECT_TRUE(progress.empty());

@@ -86,7 +86,7 @@ TEST_F(WriteSwitches, FailureRows) {
     std::vector<int> reports;
   };
   const WriteStep ok{};
-  const WriteStep failed{PRNCFG_PORT_FAILURE, 0};
+  const WriteStep failed{PRNCFG_PORT_IO_ERROR, 0};
   const Case cases[] = {
       {"preparation fails", {failed}, false, -60, {}, {0, 20}},
       {"no acknowledgement", {}, true, -50, {"prepare", "enter"}, {0, 20, 40}},
@@ -119,7 +119,7 @@ TEST_F(WriteSwitches, FailureRows) {
 TEST_F(WriteSwitches, AFailureAfterTheAcknowledgementLeavesUserSettingMode) {
   port.QueueWrite({});
   port.QueueWrite({});
-  port.QueueWrite({PRNCFG_PORT_FAILURE, 0});
+  port.QueueWrite({PRNCFG_PORT_IO_ERROR, 0});
   MemorySwitchRecord record{1, {1}};
   EXPECT_EQ(SetMemorySwitchSettings(engine, 1, &record), -60);
   EXPECT_TRUE(printer.inUserMode());

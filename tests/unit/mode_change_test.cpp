@@ -35,7 +35,7 @@ TEST_F(ModeChange, EnterReplies) {
       {"short reply", {{PRNCFG_PORT_OK, {0x37, 0x00}, {}}}, -50},
       {"another reply", {{PRNCFG_PORT_OK, {0x37, 0x22, 0x00}, {}}}, -50},
       {"silence", {}, -64},
-      {"read failure", {{PRNCFG_PORT_FAILURE, {}, {}}}, -60},
+      {"read failure", {{PRNCFG_PORT_IO_ERROR, {}, {}}}, -60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

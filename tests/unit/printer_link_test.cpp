@@ -83,7 +83,7 @@ const SendCase kSendCases[] = {
      1,
      {10, 10, 8, 8, 6, 6, 4, 4, 4, 4, 4, 4, 2},
      8},
-    {"error status with everything accepted", 10, {{PRNCFG_PORT_FAILURE, 10}}, -60, {10}, 0},
+    {"error status with everything accepted", 10, {{PRNCFG_PORT_IO_ERROR, 10}}, -60, {10}, 0},
     {"unknown status", 10, {{0x12345678, 0}}, -9999, {10}, 0},
     {"status 0 and nothing accepted is retried at once",
      4,
@@ -140,7 +140,7 @@ TEST_F(PrinterLink, SendAllRefusesBeforeCallingThePort) {
   EXPECT_EQ(engine.SendAll(3, nullptr, &sentCount), -9998);
   EXPECT_EQ(engine.SendAll(0, data, &sentCount), -9998);
   EXPECT_EQ(engine.SendAll(3, data, nullptr), -9998);
-  port.SetWriteCheckStatus(PRNCFG_PORT_FAILURE_2);
+  port.SetWriteCheckStatus(PRNCFG_PORT_DISCONNECTED);
   EXPECT_EQ(engine.SendAll(3, data, &sentCount), -60);
   EXPECT_EQ(port.CallLetters(), "C");
   port.SetHandle(0);
@@ -197,11 +197,11 @@ const ReceiveCase kReceiveCases[] = {
      {0x37, 0x20, 0x00}},
     {"sixteen reads at most", std::vector<ReadStep>(20, {kOk, {0x55}, {}}), 1, 16, Bytes(16, 0x55)},
     {"read error after some bytes",
-     {{kOk, {0x37, 0x21}, {}}, {PRNCFG_PORT_FAILURE, {0x99}, {}}},
+     {{kOk, {0x37, 0x21}, {}}, {PRNCFG_PORT_IO_ERROR, {0x99}, {}}},
      -60,
      2,
      {0x37, 0x21}},
-    {"error status on the first read", {{PRNCFG_PORT_REFUSED, {}, {}}}, -50, 1, {}},
+    {"error status on the first read", {{PRNCFG_PORT_REFUSED_FIRST, {}, {}}}, -50, 1, {}},
 };
 
 TEST_F(PrinterLink, ReceiveResponseSequences) {
