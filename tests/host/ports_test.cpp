@@ -24,7 +24,7 @@
 namespace prncfg::host {
 namespace {
 
-using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
+using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 using Clock = std::chrono::steady_clock;
 using testing::ServedLine;
 
@@ -266,9 +266,8 @@ TEST(SerialPort, PacedRepliesOverARealPty) {
   WriteAll(*connection, kReadSwitch1);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   connection->DiscardInput();
-  const Bytes enter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
-  WriteAll(*connection, enter);
-  EXPECT_EQ(CollectReply(*connection).bytes, (Bytes{0x37, 0x20, 0x00}));
+  WriteAll(*connection, kEnter);
+  EXPECT_EQ(CollectReply(*connection).bytes, kAck);
 }
 
 // Bytes that a terminal in its default mode would change or act on (CR, LF,
@@ -386,8 +385,8 @@ TEST_F(TcpPeer, StaleBytesAreDiscarded) {
   // Wait until the stale bytes are in the socket's buffer.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   connection_->DiscardInput();
-  PeerSends({0x37, 0x20, 0x00});
-  EXPECT_EQ(CollectReply(*connection_).bytes, (Bytes{0x37, 0x20, 0x00}));
+  PeerSends(kAck);
+  EXPECT_EQ(CollectReply(*connection_).bytes, kAck);
 }
 
 TEST_F(TcpPeer, FullSendBufferIsBusyWithTheBytesTaken) {

@@ -23,7 +23,7 @@
 namespace prncfg::host {
 namespace {
 
-using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
+using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 using Clock = std::chrono::steady_clock;
 
 class SimProcess : public ::testing::Test {
@@ -191,7 +191,7 @@ TEST_F(SimProcess, FaultOptionsShowOnTheLine) {
   const std::string line = Start({"--tcp", "127.0.0.1:0", "--garble", "no-nul", "--no-ack"});
   ASSERT_TRUE(IsPrefixAndNumber(line, "listening tcp:127.0.0.1:")) << line;
   auto connection = OpenConnection(Uri(line), Timeout(300));
-  EXPECT_EQ(Exchange(*connection, kEnter), (Bytes{0x37, 0x22, 0x00}));
+  EXPECT_EQ(Exchange(*connection, kEnter), kRefusal);
   Bytes garbled = SwitchReply("00000000");
   garbled.pop_back();  // no NUL
   EXPECT_EQ(Exchange(*connection, ReadRequest(1)), garbled);

@@ -20,7 +20,7 @@
 namespace prncfg::host {
 namespace {
 
-using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
+using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 
 void Send(VirtualPrinter& printer, const Bytes& bytes) {
   printer.Receive(bytes.data(), bytes.size());
@@ -171,7 +171,7 @@ TEST(VirtualPrinterFaults, NoAckRefusesUserSettingMode) {
   options.faults.noAck = true;
   VirtualPrinter printer(options);
   Send(printer, Join({kEnter, SetCommand({{1, "11111111"}})}));
-  EXPECT_EQ(printer.TakeAll(), (Bytes{0x37, 0x22, 0x00}));
+  EXPECT_EQ(printer.TakeAll(), kRefusal);
   EXPECT_FALSE(printer.inUserMode());
   EXPECT_EQ(printer.Switch(1), 0);
 }

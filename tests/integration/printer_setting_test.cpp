@@ -39,19 +39,11 @@ Bytes Group(uint8_t number, std::initializer_list<uint8_t> bits1to8) {
   return group;
 }
 
-Bytes SetCommandOf(std::initializer_list<Bytes> groups) {
-  const Bytes body = Concat(groups);
-  const size_t count = body.size() + 1;
-  return Concat(
-      {{0x1D, 0x28, 0x45, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), 0x03},
-       body});
-}
-
 // The set command the last write sent: between the enter and the end command.
 Bytes SentSetCommand(const ScriptedPort& port) {
   const Bytes& sent = port.sent();
-  const size_t start = kPrepareBytes.size() + kEnterBytes.size();
-  return Bytes(sent.begin() + start, sent.end() - kExitBytes.size());
+  const size_t start = kPrepare.size() + kEnter.size();
+  return Bytes(sent.begin() + start, sent.end() - kExit.size());
 }
 
 TEST_F(PrinterSettings, WriteAllOnesAndAllZeros) {
@@ -129,7 +121,7 @@ TEST_F(PrinterSettings, ReadAllOnesAndAllZeros) {
     PrinterSetting setting = Filled(0x55, PRNCFG_SELECT_ALL);
     const PrinterSetting before = setting;
     ASSERT_EQ(GetPrinterSetting(engine, &setting), PRNCFG_OK);
-    EXPECT_EQ(port.sent(), Concat({kPrepareBytes, ReadRequest(1), ReadRequest(5), ReadRequest(6),
+    EXPECT_EQ(port.sent(), Join({kPrepare, ReadRequest(1), ReadRequest(5), ReadRequest(6),
                                    ReadRequest(8)}));
     const uint32_t direct = switchValue != 0 ? 1 : 0;
     for (Member m : kDirectMembers) EXPECT_EQ(setting.*m, direct);

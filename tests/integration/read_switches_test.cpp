@@ -19,7 +19,7 @@ TEST_F(ReadSwitches, TrafficAndValues) {
             "PCW"
             "CWR"
             "CWR");
-  EXPECT_EQ(port.sent(), Concat({kPrepareBytes, ReadRequest(1), ReadRequest(5)}));
+  EXPECT_EQ(port.sent(), Join({kPrepare, ReadRequest(1), ReadRequest(5)}));
   EXPECT_EQ(records[0].number, 1);
   EXPECT_EQ(BitsOf(records[0]), (Bytes{1, 0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(records[1].number, 5);
@@ -115,7 +115,7 @@ TEST_F(ReadSwitches, SameSwitchTwiceIsAskedTwice) {
   port.QueueReply({0x37, 0x21, 0x31, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x00});
   MemorySwitchRecord records[2] = {{6, {}}, {6, {}}};
   ASSERT_EQ(GetMemorySwitchSettings(engine, 2, records), PRNCFG_OK);
-  EXPECT_EQ(port.sent(), Concat({kPrepareBytes, ReadRequest(6), ReadRequest(6)}));
+  EXPECT_EQ(port.sent(), Join({kPrepare, ReadRequest(6), ReadRequest(6)}));
   EXPECT_EQ(BitsOf(records[0]), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(BitsOf(records[1]), (Bytes{0, 0, 0, 0, 0, 0, 0, 1}));
 }

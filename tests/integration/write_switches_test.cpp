@@ -11,14 +11,6 @@ using WriteSwitches = ExportTest;
 
 const std::vector<int> kAllReports = {0, 20, 40, 60, 80, 100};
 
-Bytes SetCommand(std::initializer_list<Bytes> groups) {
-  Bytes body = Concat(groups);
-  const size_t count = body.size() + 1;
-  return Concat({{0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF),
-                  static_cast<uint8_t>(count >> 8), 0x03},
-                 body});
-}
-
 TEST_F(WriteSwitches, TrafficOrderAndBytes) {
   MemorySwitchRecord records[2] = {{8, {1, 0, 2, 0, 0, 0, 0, 1}}, {3, {7, 1, 1, 1, 1, 1, 1, 2}}};
   MemorySwitchRecord copy[2];
@@ -26,9 +18,9 @@ TEST_F(WriteSwitches, TrafficOrderAndBytes) {
   ASSERT_EQ(SetMemorySwitchSettings(engine, 2, records), PRNCFG_OK);
 
   // Bit 8 first; 2 is sent as its digit, 7 as the digit 0.
-  const Bytes set = SetCommand({{0x08, 0x31, 0x30, 0x30, 0x30, 0x30, 0x32, 0x30, 0x31},
+  const Bytes set = SetCommandOf({{0x08, 0x31, 0x30, 0x30, 0x30, 0x30, 0x32, 0x30, 0x31},
                                 {0x03, 0x32, 0x31, 0x31, 0x31, 0x31, 0x31, 0x31, 0x30}});
-  EXPECT_EQ(port.sent(), Concat({kPrepareBytes, kEnterBytes, set, kExitBytes}));
+  EXPECT_EQ(port.sent(), Join({kPrepare, kEnter, set, kExit}));
   EXPECT_EQ(port.CallLetters(),
             "PCW"
             "CWR"

@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace prncfg::test {
-namespace {
-
-const Bytes kPrepare = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00};
-
-}  // namespace
-
 PrinterModel::PrinterModel(ScriptedPort& port) : port_(port) {
   port_.onAccepted = [this](const Bytes& bytes) { Feed(bytes); };
 }

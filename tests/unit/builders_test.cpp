@@ -7,11 +7,12 @@
 #include "commands/user_setting_commands.h"
 #include "commands/memory_switch_builder.h"
 #include "commands/printer_control_commands.h"
+#include "printer_bytes.h"
 
 namespace prncfg {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace test;  // the printer's bytes: kPrepare, kEnter, kExit
 constexpr uint8_t kFill = 0xAA;
 
 struct Built {
@@ -42,7 +43,7 @@ TEST(PrinterControl, LengthLookup) {
 TEST(PrinterControl, CommandBytes) {
   const COrvPRNCtrl builder;
   const std::pair<uint32_t, Bytes> cases[] = {
-      {PRNCTRL_PREPARE, {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00}},
+      {PRNCTRL_PREPARE, kPrepare},
       {PRNCTRL_ESC_M_30, {0x1B, 0x4D, 0x30}},
       {PRNCTRL_ESC_M_31, {0x1B, 0x4D, 0x31}},
       {PRNCTRL_ESC_EXCL_00, {0x1B, 0x21, 0x00}},
@@ -153,10 +154,10 @@ TEST(CustomizedValue, ModeCommands) {
   const COrvCustumValue builder;
   const Built enter = Build(builder, CUSTOM_ENTER_USER_SETTING, 8);
   EXPECT_EQ(enter.status, BUILD_OK);
-  EXPECT_EQ(Prefix(enter), (Bytes{0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 0x49, 0x4E}));
+  EXPECT_EQ(Prefix(enter), kEnter);
   const Built exit = Build(builder, CUSTOM_EXIT_USER_SETTING, 9);
   EXPECT_EQ(exit.status, BUILD_OK);
-  EXPECT_EQ(Prefix(exit), (Bytes{0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 0x4F, 0x55, 0x54}));
+  EXPECT_EQ(Prefix(exit), kExit);
 
   ExpectStatuses(builder, {{CUSTOM_ENTER_USER_SETTING, 7, BUILD_BUFFER_TOO_SMALL},
                            {CUSTOM_EXIT_USER_SETTING, 8, BUILD_BUFFER_TOO_SMALL},

@@ -11,9 +11,10 @@ namespace prncfg {
 namespace {
 
 using test::Bytes;
+using test::kAck;
+using test::kEnter;
+using test::kExit;
 
-const Bytes kEnter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 0x49, 0x4E};
-const Bytes kExit = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 0x4F, 0x55, 0x54};
 
 class ModeChange : public testing::Test {
  protected:
@@ -30,7 +31,7 @@ TEST_F(ModeChange, EnterReplies) {
     ResultCode result;
   };
   const Case cases[] = {
-      {"acknowledged", {{PRNCFG_PORT_OK, {0x37, 0x20, 0x00}, {}}}, 1},
+      {"acknowledged", {{PRNCFG_PORT_OK, kAck, {}}}, 1},
       {"acknowledged after other bytes", {{PRNCFG_PORT_OK, {0x41, 0x37, 0x20, 0x00}, {}}}, 1},
       {"short reply", {{PRNCFG_PORT_OK, {0x37, 0x00}, {}}}, -50},
       {"another reply", {{PRNCFG_PORT_OK, {0x37, 0x22, 0x00}, {}}}, -50},
@@ -49,7 +50,7 @@ TEST_F(ModeChange, EnterReplies) {
 }
 
 TEST_F(ModeChange, ExitSendsTheEndCommandAndReadsNothing) {
-  port.QueueReply({0x37, 0x20, 0x00});
+  port.QueueReply(kAck);
   ASSERT_EQ(engine.EnterUserSettingMode(&builder), 1);
   port.ClearCalls();
   EXPECT_EQ(engine.ExitUserSettingMode(&builder), 1);
@@ -57,7 +58,7 @@ TEST_F(ModeChange, ExitSendsTheEndCommandAndReadsNothing) {
   EXPECT_EQ(port.CallLetters(), "CW");
   // The acknowledgement is still held.
   EXPECT_EQ(Bytes(engine.Response(), engine.Response() + engine.ResponseLength()),
-            (Bytes{0x37, 0x20, 0x00}));
+            kAck);
 }
 
 TEST_F(ModeChange, CommandsThatCannotBeBuiltSendNothing) {

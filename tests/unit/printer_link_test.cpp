@@ -13,6 +13,8 @@ namespace prncfg {
 namespace {
 
 using test::Bytes;
+using test::kAck;
+using test::kPrepare;
 using test::FakePlatform;
 using test::ReadStep;
 using test::ScriptedPort;
@@ -230,7 +232,7 @@ TEST_F(PrinterLink, ReceiveResponseNeverCopiesBeyondItsBlock) {
 }
 
 TEST_F(PrinterLink, ReceiveResponseReplacesThePreviousReply) {
-  port.QueueReply({0x37, 0x20, 0x00});
+  port.QueueReply(kAck);
   ASSERT_EQ(engine.ReceiveResponse(), 1);
   port.SetHandle(0);
   EXPECT_EQ(engine.ReceiveResponse(), -9999);
@@ -265,7 +267,6 @@ TEST_F(PrinterLink, ReceiveResponseWithoutReadFunction) {
   EXPECT_EQ(port.CallLetters(), "");
 }
 
-const Bytes kPrepare = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00};
 
 TEST_F(PrinterLink, PrepareCommand) {
   const COrvPRNCtrl builder;
