@@ -159,8 +159,8 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
       "sim:?switches=12&busy=2&baud=9600&chunk=3&chunk-gap-ms=4&garble=no-nul&noack&silent", {});
   auto* sim = dynamic_cast<SimConnection*>(connection.get());
   ASSERT_NE(sim, nullptr);
-  const SimFaults& faults = sim->printer().faults();
-  EXPECT_EQ(sim->printer().switchCount(), 12);
+  const SimFaults& faults = sim->printer().Faults();
+  EXPECT_EQ(sim->printer().SwitchCount(), 12);
   EXPECT_EQ(faults.busyWrites, 2);
   EXPECT_EQ(faults.baud, 9600u);
   EXPECT_EQ(faults.chunk, 3u);
@@ -168,9 +168,9 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
   EXPECT_EQ(faults.garble, GarbleMode::kNoNul);
   EXPECT_TRUE(faults.noAck);
   EXPECT_TRUE(faults.silent);
-  EXPECT_EQ(sim->printer().stateFile(), "");
+  EXPECT_EQ(sim->printer().StateFile(), "");
   auto plain = OpenConnection("sim:", {});
-  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().switchCount(), 8);
+  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().SwitchCount(), 8);
 }
 
 TEST(SimPort, BusyWritesAcceptNothingThenEverything) {

@@ -9,7 +9,7 @@
 
 #include "fake_platform.h"
 #include "printer_bytes.h"
-#include "printer_model.h"
+#include "printer_on_port.h"
 #include "scripted_port.h"
 
 namespace prncfg::test {
@@ -35,7 +35,7 @@ struct PrinterRig {
 
   FakePlatform platform;
   ScriptedPort port;
-  PrinterModel printer{port};
+  PrinterOnPort printer{port};
   EngineHandle engine = nullptr;
   std::vector<int> progress;
 };

@@ -116,7 +116,7 @@ TEST_F(PrinterSettings, SharedBitsAreSettledByTheLaterMember) {
 TEST_F(PrinterSettings, ReadAllOnesAndAllZeros) {
   for (const uint8_t switchValue : {uint8_t{0xFF}, uint8_t{0x00}}) {
     SCOPED_TRACE(int{switchValue});
-    printer.setAllSwitches(switchValue);
+    printer.SetAllSwitches(switchValue);
     port.ClearCalls();
     PrinterSetting setting = Filled(0x55, PRNCFG_SELECT_ALL);
     const PrinterSetting before = setting;
@@ -135,14 +135,14 @@ TEST_F(PrinterSettings, ReadAllOnesAndAllZeros) {
 }
 
 TEST_F(PrinterSettings, ReadOnlyWhatIsSelected) {
-  printer.setAllSwitches(0x00);
+  printer.SetAllSwitches(0x00);
   PrinterSetting setting =
       Filled(0x55, PRNCFG_SELECT_SWITCH5_BIT1_INVERTED | PRNCFG_SELECT_SWITCH8_BIT6_INVERTED);
   PrinterSetting expected = setting;
   expected.switch5Bit1Inverted = 1;
   expected.switch8Bit6Inverted = 1;
   ASSERT_EQ(GetPrinterSetting(engine, &setting), PRNCFG_OK);
-  EXPECT_EQ(printer.log(), (std::vector<std::string>{"prepare", "read 5", "read 8"}));
+  EXPECT_EQ(printer.Log(), (std::vector<std::string>{"prepare", "read 5", "read 8"}));
   EXPECT_EQ(std::memcmp(&expected, &setting, sizeof setting), 0);
   EXPECT_EQ(progress, (std::vector<int>{0, 0, 50, 100}));
 }
@@ -150,23 +150,23 @@ TEST_F(PrinterSettings, ReadOnlyWhatIsSelected) {
 TEST_F(PrinterSettings, OneRecordPerSwitchHoweverManyMembers) {
   PrinterSetting setting = Filled(1, PRNCFG_SWITCH8_GROUP);
   ASSERT_EQ(GetPrinterSetting(engine, &setting), PRNCFG_OK);
-  EXPECT_EQ(printer.log(), (std::vector<std::string>{"prepare", "read 8"}));
+  EXPECT_EQ(printer.Log(), (std::vector<std::string>{"prepare", "read 8"}));
   ASSERT_EQ(SetPrinterSetting(engine, &setting), PRNCFG_OK);
-  EXPECT_EQ(printer.log().back(), "exit");
-  EXPECT_EQ(printer.log()[printer.log().size() - 2], "set 8");
+  EXPECT_EQ(printer.Log().back(), "exit");
+  EXPECT_EQ(printer.Log()[printer.Log().size() - 2], "set 8");
 }
 
 TEST_F(PrinterSettings, FailedReadLeavesTheRecordAlone) {
-  printer.silent = true;
+  printer.Faults().silent = true;
   PrinterSetting setting = Filled(0x55, PRNCFG_SELECT_ALL);
   const PrinterSetting copy = setting;
   EXPECT_EQ(GetPrinterSetting(engine, &setting), -64);
   EXPECT_EQ(std::memcmp(&copy, &setting, sizeof setting), 0);
 
   // Also when the first switches were read before the failure.
-  printer.silent = false;
+  printer.Faults().silent = false;
   port.onAccepted = [&, inner = port.onAccepted](const Bytes& bytes) {
-    if (printer.log().size() >= 3) printer.silent = true;
+    if (printer.Log().size() >= 3) printer.Faults().silent = true;
     inner(bytes);
   };
   EXPECT_EQ(GetPrinterSetting(engine, &setting), -64);

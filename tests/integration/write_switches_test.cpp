@@ -28,12 +28,12 @@ TEST_F(WriteSwitches, TrafficOrderAndBytes) {
             "CW");
   EXPECT_EQ(progress, kAllReports);
   EXPECT_EQ(std::memcmp(copy, records, sizeof records), 0);
-  EXPECT_FALSE(printer.inUserMode());
+  EXPECT_FALSE(printer.InUserMode());
   EXPECT_LE(BlocksKept(), 1);
 }
 
 TEST_F(WriteSwitches, RoundTripLeavesKeptBitsAlone) {
-  printer.setSwitch(2, 0b10101010);
+  printer.SetSwitch(2, 0b10101010);
   MemorySwitchRecord write[2] = {{2, {1, 2, 2, 2, 2, 2, 2, 0}}, {7, {1, 1, 0, 0, 1, 1, 0, 0}}};
   ASSERT_EQ(SetMemorySwitchSettings(engine, 2, write), PRNCFG_OK);
   MemorySwitchRecord read[2] = {{2, {}}, {7, {}}};
@@ -48,7 +48,7 @@ TEST_F(WriteSwitches, LargestAndTooLargeSetCommands) {
   const auto& calls = port.calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 3].size, 65535u);  // the set command, before the end command
-  EXPECT_EQ(printer.switchValue(4), 0x01);
+  EXPECT_EQ(printer.Switch(4), 0x01);
 
   port.ClearCalls();
   progress.clear();
@@ -94,13 +94,13 @@ TEST_F(WriteSwitches, FailureRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PrinterRig rig;
-    rig.printer.noAck = c.noAck;
+    rig.printer.Faults().noAck = c.noAck;
     for (const WriteStep& step : c.writes) rig.port.QueueWrite(step);
     MemorySwitchRecord record{1, {1, 1, 1, 1, 1, 1, 1, 1}};
     const MemorySwitchRecord copy = record;
 
     EXPECT_EQ(SetMemorySwitchSettings(rig.engine, 1, &record), c.result);
-    EXPECT_EQ(rig.printer.log(), c.commands);
+    EXPECT_EQ(rig.printer.Log(), c.commands);
     EXPECT_EQ(rig.progress, c.reports);
     EXPECT_EQ(std::memcmp(&copy, &record, sizeof record), 0);
     Finalize(&rig.engine);
@@ -114,7 +114,7 @@ TEST_F(WriteSwitches, AFailureAfterTheAcknowledgementLeavesUserSettingMode) {
   port.QueueWrite({PRNCFG_PORT_IO_ERROR, 0});
   MemorySwitchRecord record{1, {1}};
   EXPECT_EQ(SetMemorySwitchSettings(engine, 1, &record), -60);
-  EXPECT_TRUE(printer.inUserMode());
+  EXPECT_TRUE(printer.InUserMode());
 }
 
 TEST_F(WriteSwitches, BusyPrinterEndsWithPrinterError) {
@@ -133,9 +133,11 @@ TEST_F(WriteSwitches, FlagsLeaveOutTheModeCommands) {
   };
   const Case cases[] = {
       {0, 0, {"prepare", "enter", "set 1", "exit"}},
-      {0xFF, 0, {"prepare", "set 1", "exit"}},
+      // Without the enter command the printer is not in user setting mode and
+      // ignores the set command.
+      {0xFF, 0, {"prepare", "set-ignored 1", "exit"}},
       {0, 0x80, {"prepare", "enter", "set 1"}},
-      {1, 1, {"prepare", "set 1"}},
+      {1, 1, {"prepare", "set-ignored 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.skipEnter} << "/" << int{c.skipExit});
@@ -145,7 +147,7 @@ TEST_F(WriteSwitches, FlagsLeaveOutTheModeCommands) {
     setting.skipEnter = c.skipEnter;
     setting.skipExit = c.skipExit;
     EXPECT_EQ(SetPrinterSetting(rig.engine, &setting), PRNCFG_OK);
-    EXPECT_EQ(rig.printer.log(), c.commands);
+    EXPECT_EQ(rig.printer.Log(), c.commands);
     EXPECT_EQ(rig.progress, kAllReports);
     EXPECT_EQ(rig.port.count(PortCall::kRead), c.skipEnter == 0 ? 1 : 0);
   }

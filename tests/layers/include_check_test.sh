@@ -25,4 +25,12 @@ expect_refused platform/up.h '#include "commands/keyed_builder.h"'
 expect_refused engine/up.cpp '  #  include "api/anything.h"'
 expect_refused engine/out.cpp '#include "../../host/cli/output.h"'
 expect_refused engine/flat.cpp '#include "base_engine.h"'
-echo "include check: passes the tree, refuses upward and outside includes"
+mkdir -p "$scratch/host/sim"
+printf '#include "virtual_printer.h"\n#include <vector>\n' >"$scratch/host/sim/virtual_printer.cpp"
+"$check" "$scratch" >/dev/null
+printf '#include <unistd.h>\n' >>"$scratch/host/sim/virtual_printer.cpp"
+if "$check" "$scratch" >/dev/null; then
+  echo "not refused: an OS header in the virtual printer"
+  exit 1
+fi
+echo "include check: passes the tree, refuses upward and outside includes and an OS header in the virtual printer"
