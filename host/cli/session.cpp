@@ -46,7 +46,8 @@ std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchReco
 
 }  // namespace
 
-Session::Session(const GlobalOptions& options, Progress& progress) : progress_(progress) {
+Session::Session(const GlobalOptions& options)
+    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace)) {
   host::ConnectionOptions connectionOptions;
   connectionOptions.timeoutMs = options.timeoutMs;
   if (options.trace) connectionOptions.trace = TraceBytes;
