@@ -15,13 +15,12 @@ using test::kAck;
 using test::kEnter;
 using test::kExit;
 
-
 class ModeChange : public testing::Test {
  protected:
   test::FakePlatform platform;
   test::ScriptedPort port;
   CModeChangeEngine engine{port.port()};
-  const COrvCustumValue builder;
+  const COrvCustumValue builder{};
 };
 
 TEST_F(ModeChange, EnterReplies) {
