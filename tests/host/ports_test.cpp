@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "connection.h"
@@ -29,6 +32,30 @@ using Clock = std::chrono::steady_clock;
 using testing::ServedLine;
 
 const Bytes kReadSwitch1 = {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, 0x01};
+
+// Waits, up to a generous deadline, until `ready` holds; false when it never
+// did. Used instead of sleeping for a guessed time.
+bool WaitFor(const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+// Bytes waiting to be read on `fd` (FIONREAD).
+int Pending(int fd) {
+  int count = 0;
+  return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// True once the other end has taken in every byte sent on socket `fd`: the
+// send queue holds nothing unacknowledged (SIOCOUTQ).
+bool Delivered(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued == 0;
+}
 
 ConnectionOptions WithTimeout(int ms) {
   ConnectionOptions options;
@@ -264,7 +291,14 @@ TEST(SerialPort, PacedRepliesOverARealPty) {
   // A reply that arrived after the exchange gave up is thrown away by the
   // next exchange's discard instead of being taken as its answer.
   WriteAll(*connection, kReadSwitch1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A second descriptor of the terminal sees the same input queue: wait until
+  // the whole reply has arrived there.
+  const int probe = ::open(line->device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(probe, 0);
+  const bool arrived =
+      WaitFor([&] { return Pending(probe) >= static_cast<int>(SwitchReply("00000000").size()); });
+  ::close(probe);
+  ASSERT_TRUE(arrived);
   connection->DiscardInput();
   WriteAll(*connection, kEnter);
   EXPECT_EQ(CollectReply(*connection).bytes, kAck);
@@ -371,7 +405,8 @@ TEST_F(TcpPeer, ReplyInTwoBurstsIsOneRead) {
   const Bytes reply = SwitchReply("10000000");
   std::thread peer([&] {
     PeerSends(Bytes(reply.begin(), reply.begin() + 4));
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    // Two bursts: the second leaves once the first has arrived.
+    EXPECT_TRUE(WaitFor([&] { return Delivered(peer_); }));
     PeerSends(Bytes(reply.begin() + 4, reply.end()));
   });
   const Reply got = CollectReply(*connection_);
@@ -382,8 +417,8 @@ TEST_F(TcpPeer, ReplyInTwoBurstsIsOneRead) {
 
 TEST_F(TcpPeer, StaleBytesAreDiscarded) {
   PeerSends({0x37, 0x21, 0x31});
-  // Wait until the stale bytes are in the socket's buffer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The stale bytes are in the connection's socket buffer once delivered.
+  ASSERT_TRUE(WaitFor([&] { return Delivered(peer_); }));
   connection_->DiscardInput();
   PeerSends(kAck);
   EXPECT_EQ(CollectReply(*connection_).bytes, kAck);
@@ -452,7 +487,7 @@ TEST_F(TcpPeer, BindingRoutesThePortFunctionsAndDropsTheHandleOnClose) {
   }
 
   PeerSends({0x37, 0x20});  // stale, before the preparation command
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitFor([&] { return Delivered(peer_); }));
   port->prepareHook();
   ::close(peer_);
   peer_ = -1;
