@@ -353,11 +353,14 @@ TEST_F(StateFileTest, ReadersNeverSeeAPartialSave) {
 }
 
 // A printer process killed at any moment of its saves leaves a state file
-// that holds one whole state.
+// that holds one whole state. A round counts only when the kill cut a save
+// short, which the save's leftover temporary file shows; enough rounds must.
 TEST_F(StateFileTest, KilledWhileSavingLeavesAWholeState) {
   std::mt19937 random(777);
   std::uniform_int_distribution<int> delayUs(0, 20000);
-  for (int round = 0; round < 10; ++round) {
+  constexpr int kRounds = 20;
+  int interrupted = 0;
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -370,7 +373,17 @@ TEST_F(StateFileTest, KilledWhileSavingLeavesAWholeState) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!std::filesystem::exists(path_)) continue;  // killed before its first save
+    bool cutShort = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.path().filename() != "state.json") {
+        cutShort = true;
+        std::filesystem::remove(entry.path());
+      }
+    }
+    if (!cutShort) continue;
+    ++interrupted;
+    // Killed during its first save: no state yet, which is whole too.
+    if (!std::filesystem::exists(path_)) continue;
     std::ifstream in(path_);
     const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(state.is_discarded());
@@ -380,6 +393,7 @@ TEST_F(StateFileTest, KilledWhileSavingLeavesAWholeState) {
     // A new printer loads it.
     EXPECT_NO_THROW(PersistentPrinter reloaded(WithState()));
   }
+  EXPECT_GE(interrupted, kRounds / 4) << "too few kills landed inside a save";
 }
 
 }  // namespace
