@@ -20,7 +20,7 @@ namespace prncfg::test {
 struct PrinterRig {
   PrinterRig() {
     engine = Initialize(port.port());
-    RegisterCallback(engine, &PrinterRig::Record, &progress);
+    registered = RegisterCallback(engine, &PrinterRig::Record, &progress);
   }
   ~PrinterRig() { Finalize(&engine); }
   PrinterRig(const PrinterRig&) = delete;
@@ -38,12 +38,14 @@ struct PrinterRig {
   PrinterOnPort printer{port};
   EngineHandle engine = nullptr;
   std::vector<int> progress;
+  int32_t registered = 0;  // what RegisterCallback answered
 };
 
 class ExportTest : public testing::Test, protected PrinterRig {
  protected:
   void SetUp() override {
     ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(registered, PRNCFG_OK);
     blocksAtStart = platform.liveBlocks();
   }
   void TearDown() override {

@@ -94,6 +94,7 @@ TEST_F(WriteSwitches, FailureRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PrinterRig rig;
+    ASSERT_EQ(rig.registered, PRNCFG_OK);
     rig.printer.Faults().noAck = c.noAck;
     for (const WriteStep& step : c.writes) rig.port.QueueWrite(step);
     MemorySwitchRecord record{1, {1, 1, 1, 1, 1, 1, 1, 1}};
@@ -142,6 +143,7 @@ TEST_F(WriteSwitches, FlagsLeaveOutTheModeCommands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.skipEnter} << "/" << int{c.skipExit});
     PrinterRig rig;
+    ASSERT_EQ(rig.registered, PRNCFG_OK);
     PrinterSetting setting{};
     setting.selectMask = PRNCFG_SELECT_SWITCH1_BIT1;
     setting.skipEnter = c.skipEnter;
