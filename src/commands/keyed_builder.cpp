@@ -5,7 +5,7 @@
 namespace prncfg {
 
 uint32_t CLumoCmdBase::LookupLength(uint32_t key, const KeyLengthEntry* table) const {
-  if (table == nullptr || key == 0) return 0;
+  if (key == 0) return 0;
   for (const KeyLengthEntry* entry = table; entry->key != 0; ++entry) {
     if (entry->key == key) return entry->length;
   }

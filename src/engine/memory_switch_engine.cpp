@@ -26,6 +26,8 @@ ResultCode CMemorySwitchEngine::ReadMemorySwitches(int32_t count,
                                                    MemorySwitchRecord* records) noexcept {
   if (count <= 0 || records == nullptr) return PRNCFG_ERR_PARAMETER;
   const uint32_t requestLength = SwitchCommandLength(MSW_TRANSMIT);
+  // The fixed table always gives a length; without one the buffer could not
+  // be sized, so the operation would stop here rather than build into nothing.
   if (requestLength == 0) return PRNCFG_ERR_NO_SWITCH_LENGTH;
   platform::HeapBlock request(requestLength);
   if (!request) return PRNCFG_ERR_MEMORY;
@@ -45,6 +47,8 @@ ResultCode CMemorySwitchEngine::ReadMemorySwitches(int32_t count,
     if (result != PRNCFG_OK) return result;
     result = ReceiveResponse();
     if (result != PRNCFG_OK) return result;
+    // A successful reception always holds bytes; a reply that is missing all
+    // the same is a command not made rather than a parse of nothing.
     if (Response() == nullptr) return MapBuildStatus(BUILD_BAD_ARGUMENT);
 
     MemorySwitchRecord scratch{};
@@ -64,7 +68,7 @@ ResultCode CMemorySwitchEngine::WriteMemorySwitches(int32_t count,
                                                     uint8_t skipEnter, uint8_t skipExit) noexcept {
   if (count <= 0 || records == nullptr) return PRNCFG_ERR_PARAMETER;
   const uint32_t headerLength = SwitchCommandLength(MSW_SET_HEADER);
-  if (headerLength == 0) return PRNCFG_ERR_NO_SWITCH_LENGTH;
+  if (headerLength == 0) return PRNCFG_ERR_NO_SWITCH_LENGTH;  // as for reading
   const auto records64 = static_cast<uint64_t>(count);
   const uint64_t commandSize = headerLength + uint64_t{sizeof(MemorySwitchRecord)} * records64;
   if (commandSize > std::numeric_limits<std::size_t>::max()) return PRNCFG_ERR_MEMORY;

@@ -19,6 +19,8 @@ ResultCode CModeChangeEngine::EnterUserSettingMode(const COrvCustumValue* builde
   if (result != PRNCFG_OK) return result;
   result = ReceiveResponse();
   if (result != PRNCFG_OK) return result;
+  // A successful reception always holds bytes; a missing reply all the same
+  // counts as no acknowledgement rather than a scan of nothing.
   if (Response() == nullptr) return PRNCFG_ERR_PRINTER;
   const bool acknowledged =
       IsModeEnteredResponse(Response(), static_cast<int32_t>(ResponseLength()));
