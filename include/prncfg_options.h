@@ -38,12 +38,12 @@
 #define PRNCFG_OPTION_COUNT 16
 
 typedef struct PrncfgOption {
-  const char *name;      /* the member's name in PrinterSetting, e.g. "switch5Bit3" */
-  uint32_t selectBit;    /* its PRNCFG_SELECT_* bit in selectMask */
-  uint8_t switchNumber;  /* the memory switch: 1, 5, 6 or 8 */
-  uint8_t bit;           /* the bit of that switch, 1 to 8 */
-  uint8_t polarity;      /* PRNCFG_POLARITY_DIRECT or PRNCFG_POLARITY_INVERTED */
-  size_t offset;         /* byte offset of the 32-bit member in PrinterSetting */
+  const char* name;     /* the member's name in PrinterSetting, e.g. "switch5Bit3" */
+  uint32_t selectBit;   /* its PRNCFG_SELECT_* bit in selectMask */
+  uint8_t switchNumber; /* the memory switch: 1, 5, 6 or 8 */
+  uint8_t bit;          /* the bit of that switch, 1 to 8 */
+  uint8_t polarity;     /* PRNCFG_POLARITY_DIRECT or PRNCFG_POLARITY_INVERTED */
+  size_t offset;        /* byte offset of the 32-bit member in PrinterSetting */
 } PrncfgOption;
 
 #define PRNCFG_OPTION_ROW(member, select, number, bitNumber, polarity) \
@@ -57,8 +57,7 @@ PRNCFG_CONSTANT_TABLE PrncfgOption kPrncfgOptions[PRNCFG_OPTION_COUNT] = {
     PRNCFG_OPTION_ROW(switch5Bit3, PRNCFG_SELECT_SWITCH5_BIT3, 5, 3, PRNCFG_POLARITY_DIRECT),
     PRNCFG_OPTION_ROW(switch5Bit4, PRNCFG_SELECT_SWITCH5_BIT4, 5, 4, PRNCFG_POLARITY_DIRECT),
     PRNCFG_OPTION_ROW(switch6Bit1, PRNCFG_SELECT_SWITCH6_BIT1, 6, 1, PRNCFG_POLARITY_DIRECT),
-    PRNCFG_OPTION_ROW(switch6Bit1Alt, PRNCFG_SELECT_SWITCH6_BIT1_ALT, 6, 1,
-                      PRNCFG_POLARITY_DIRECT),
+    PRNCFG_OPTION_ROW(switch6Bit1Alt, PRNCFG_SELECT_SWITCH6_BIT1_ALT, 6, 1, PRNCFG_POLARITY_DIRECT),
     PRNCFG_OPTION_ROW(switch8Bit3, PRNCFG_SELECT_SWITCH8_BIT3, 8, 3, PRNCFG_POLARITY_DIRECT),
     PRNCFG_OPTION_ROW(switch8Bit8Inverted, PRNCFG_SELECT_SWITCH8_BIT8_INVERTED, 8, 8,
                       PRNCFG_POLARITY_INVERTED),
@@ -76,16 +75,17 @@ PRNCFG_CONSTANT_TABLE PrncfgOption kPrncfgOptions[PRNCFG_OPTION_COUNT] = {
 #undef PRNCFG_OPTION_ROW
 
 /** The member of `setting` that `option` names, as stored (any non-zero value is on). */
-static inline uint32_t PrncfgOptionValue(const PrinterSetting *setting, const PrncfgOption *option) {
+static inline uint32_t PrncfgOptionValue(const PrinterSetting* setting,
+                                         const PrncfgOption* option) {
   uint32_t value;
-  memcpy(&value, (const unsigned char *)setting + option->offset, sizeof value);
+  memcpy(&value, (const unsigned char*)setting + option->offset, sizeof value);
   return value;
 }
 
 /** Stores `value` in the member of `setting` that `option` names. */
-static inline void PrncfgSetOptionValue(PrinterSetting *setting, const PrncfgOption *option,
+static inline void PrncfgSetOptionValue(PrinterSetting* setting, const PrncfgOption* option,
                                         uint32_t value) {
-  memcpy((unsigned char *)setting + option->offset, &value, sizeof value);
+  memcpy((unsigned char*)setting + option->offset, &value, sizeof value);
 }
 
 #endif /* PRNCFG_OPTIONS_H */

@@ -22,23 +22,24 @@
 #endif
 
 /* What a result points at, so that a host can tell the user what to do. */
-#define PRNCFG_CAUSE_NONE 0     /* success */
-#define PRNCFG_CAUSE_PRINTER 1  /* the printer: off, busy, disconnected or a different model */
-#define PRNCFG_CAUSE_PORT 2     /* the host's port or the connection behind it */
-#define PRNCFG_CAUSE_MEMORY 3   /* memory ran out */
-#define PRNCFG_CAUSE_REQUEST 4  /* what was asked for: a count, switch number or record */
-#define PRNCFG_CAUSE_HOST 5     /* a defect of the calling program: a missing argument */
-#define PRNCFG_CAUSE_LIBRARY 6  /* a defect of the library; it should never be seen */
-#define PRNCFG_CAUSE_UNKNOWN 7  /* not a result of this library */
+#define PRNCFG_CAUSE_NONE 0    /* success */
+#define PRNCFG_CAUSE_PRINTER 1 /* the printer: off, busy, disconnected or a different model */
+#define PRNCFG_CAUSE_PORT 2    /* the host's port or the connection behind it */
+#define PRNCFG_CAUSE_MEMORY 3  /* memory ran out */
+#define PRNCFG_CAUSE_REQUEST 4 /* what was asked for: a count, switch number or record */
+#define PRNCFG_CAUSE_HOST 5    /* a defect of the calling program: a missing argument */
+#define PRNCFG_CAUSE_LIBRARY 6 /* a defect of the library; it should never be seen */
+#define PRNCFG_CAUSE_UNKNOWN 7 /* not a result of this library */
 
 typedef struct PrncfgResultText {
   ResultCode code;
-  const char *name;     /* the macro's name, e.g. "PRNCFG_ERR_NO_RESPONSE" */
-  const char *meaning;  /* one line, no final full stop */
-  int cause;            /* PRNCFG_CAUSE_* */
+  const char* name;    /* the macro's name, e.g. "PRNCFG_ERR_NO_RESPONSE" */
+  const char* meaning; /* one line, no final full stop */
+  int cause;           /* PRNCFG_CAUSE_* */
 } PrncfgResultText;
 
-#define PRNCFG_RESULT_ROW(code, cause, meaning) {code, #code, meaning, cause}
+#define PRNCFG_RESULT_ROW(code, cause, meaning) \
+  { code, #code, meaning, cause }
 
 /** One row per result code the library returns, success first. */
 PRNCFG_RESULT_TABLE PrncfgResultText kPrncfgResults[] = {

@@ -57,8 +57,10 @@ void PrintDiff(Output& output, const std::string& file, size_t compared,
   if (output.Json()) {
     ordered_json list = ordered_json::array();
     for (const auto& d : differences) {
-      list.push_back(
-          {{"number", d.number}, {"printer", d.printerBits}, {"file", d.fileBits}, {"bits", d.bits}});
+      list.push_back({{"number", d.number},
+                      {"printer", d.printerBits},
+                      {"file", d.fileBits},
+                      {"bits", d.bits}});
     }
     output.Document({{"file", file},
                      {"compared", compared},
@@ -104,7 +106,8 @@ const Command kBackupCommand{
     "backup",
     "Save switches to a JSON file (default 1 to 8)",
     {Positional("file", "FILE", "The backup file to write", ValueKind::kFile, true, false),
-     Positional("switches", "SWITCH", "Switch numbers, 1 to 255", ValueKind::kSwitchNumber, false, true)},
+     Positional("switches", "SWITCH", "Switch numbers, 1 to 255", ValueKind::kSwitchNumber, false,
+                true)},
     {{"prncfg backup saved.json", "switches 1 to 8 to saved.json"},
      {"prncfg backup saved.json 1 5 6 8", "the switches that hold the printer settings"}},
     RunBackup,
@@ -114,7 +117,8 @@ extern const Command kRestoreCommand;
 const Command kRestoreCommand{
     "restore",
     "Write the switches of a backup file",
-    {Positional("file", "FILE", "The backup file to read", ValueKind::kFile, true, false), BackupBeforeWriting()},
+    {Positional("file", "FILE", "The backup file to read", ValueKind::kFile, true, false),
+     BackupBeforeWriting()},
     {{"prncfg restore saved.json", "every switch of saved.json in one set command"},
      {"prncfg restore saved.json --backup before.json", "saving the printer's bits first"}},
     RunRestore,

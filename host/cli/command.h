@@ -32,9 +32,9 @@ struct Argument {
   std::string help;
   ValueKind kind = ValueKind::kFlag;
   bool required = false;
-  bool many = false;          // a positional that takes any number of values
-  std::string defaultValue;   // shown in the help; empty for none
-  int minimum = 0;            // kNumber only
+  bool many = false;         // a positional that takes any number of values
+  std::string defaultValue;  // shown in the help; empty for none
+  int minimum = 0;           // kNumber only
   int maximum = 0;
 
   bool IsPositional() const { return !name.empty() && name[0] != '-'; }
@@ -48,13 +48,27 @@ inline Argument Positional(std::string name, std::string valueName, std::string 
 }
 inline Argument ValueOption(std::string name, std::string valueName, std::string help,
                             ValueKind kind, std::string defaultValue = "") {
-  return {std::move(name), std::move(valueName), std::move(help), kind, false, false,
-          std::move(defaultValue), 0, 0};
+  return {std::move(name),
+          std::move(valueName),
+          std::move(help),
+          kind,
+          false,
+          false,
+          std::move(defaultValue),
+          0,
+          0};
 }
 inline Argument NumberOption(std::string name, std::string valueName, std::string help,
                              std::string defaultValue, int minimum, int maximum) {
-  return {std::move(name), std::move(valueName), std::move(help), ValueKind::kNumber, false, false,
-          std::move(defaultValue), minimum, maximum};
+  return {std::move(name),
+          std::move(valueName),
+          std::move(help),
+          ValueKind::kNumber,
+          false,
+          false,
+          std::move(defaultValue),
+          minimum,
+          maximum};
 }
 inline Argument Flag(std::string name, std::string help) {
   return {std::move(name), "", std::move(help), ValueKind::kFlag, false, false, "", 0, 0};

@@ -136,8 +136,7 @@ std::string CommandLine::CommandName() const {
 
 std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
   const std::string command = CommandName();
-  const std::string commandList =
-      "the commands are " + Listed(TopWords()) + ". See prncfg --help.";
+  const std::string commandList = "the commands are " + Listed(TopWords()) + ". See prncfg --help.";
   const auto remaining = app_.remaining();
   if (command.empty() && !remaining.empty() && remaining.front().rfind("-", 0) != 0) {
     return "'" + remaining.front() + "' is not a command; " + commandList;

@@ -21,8 +21,7 @@ namespace prncfg::cli {
 PRNCFG_CLI_COMMAND_LIST(PRNCFG_CLI_DECLARE)
 
 const std::vector<const Command*>& AllCommands() {
-  static const std::vector<const Command*> commands = {
-      PRNCFG_CLI_COMMAND_LIST(PRNCFG_CLI_ADDRESS)};
+  static const std::vector<const Command*> commands = {PRNCFG_CLI_COMMAND_LIST(PRNCFG_CLI_ADDRESS)};
   return commands;
 }
 

@@ -66,8 +66,10 @@ ordered_json SwitchListJson(const std::vector<MemorySwitchRecord>& records) {
   ordered_json list = ordered_json::array();
   for (const auto& record : records) {
     const uint8_t value = SwitchValue(record);
-    list.push_back(
-        {{"number", record.number}, {"bits", BitsText(record)}, {"value", value}, {"hex", Hex(value)}});
+    list.push_back({{"number", record.number},
+                    {"bits", BitsText(record)},
+                    {"value", value},
+                    {"hex", Hex(value)}});
   }
   return list;
 }

@@ -23,7 +23,8 @@ extern const Command kReadCommand;
 const Command kReadCommand{
     "read",
     "Show memory switches (default 1 to 8)",
-    {Positional("switches", "SWITCH", "Switch numbers, 1 to 255", ValueKind::kSwitchNumber, false, true)},
+    {Positional("switches", "SWITCH", "Switch numbers, 1 to 255", ValueKind::kSwitchNumber, false,
+                true)},
     {{"prncfg read", "switches 1 to 8 of the built-in printer"},
      {"prncfg --port serial:/dev/ttyUSB0 read 5 8", "switches 5 and 8 over a serial line"},
      {"prncfg read --json 1", "switch 1 as a JSON document"}},

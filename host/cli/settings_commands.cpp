@@ -81,7 +81,8 @@ extern const Command kSettingsSetCommand;
 const Command kSettingsSetCommand{
     "settings set",
     "Change printer settings in one set command",
-    {Positional("assignments", "NAME=on|off", "NAME=on or NAME=off", ValueKind::kSettingChoice, true, true),
+    {Positional("assignments", "NAME=on|off", "NAME=on or NAME=off", ValueKind::kSettingChoice,
+                true, true),
      Flag("--skip-enter", "Do not send the command that enters user setting mode"),
      Flag("--skip-exit", "Do not send the command that ends user setting mode")},
     {{"prncfg settings set switch5Bit3=on", "one option; the others stay as they are"},

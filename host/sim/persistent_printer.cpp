@@ -85,8 +85,7 @@ void PersistentPrinter::LoadState() {
   std::ifstream in(stateFile_, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return;  // a fresh printer; the file is made on the first set
-    throw SimError("Cannot read the state file " + stateFile_ + ": " +
-                   std::strerror(errno) + ".");
+    throw SimError("Cannot read the state file " + stateFile_ + ": " + std::strerror(errno) + ".");
   }
   std::stringstream content;
   content << in.rdbuf();

@@ -27,9 +27,9 @@ namespace {
 
 using prncfg::host::GarbleMode;
 using prncfg::host::LineServer;
+using prncfg::host::PersistentPrinter;
 using prncfg::host::SimError;
 using prncfg::host::SimOptions;
-using prncfg::host::PersistentPrinter;
 
 struct Fd {
   int fd = -1;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/status_translation.h"
 #include "commands/printer_control_commands.h"
+#include "engine/status_translation.h"
 #include "platform/heap_block.h"
 
 namespace prncfg {

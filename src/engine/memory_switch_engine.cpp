@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <limits>
 
-#include "engine/status_translation.h"
-#include "commands/memory_switch_codec.h"
-#include "commands/user_setting_commands.h"
 #include "commands/memory_switch_builder.h"
+#include "commands/memory_switch_codec.h"
 #include "commands/printer_control_commands.h"
+#include "commands/user_setting_commands.h"
+#include "engine/status_translation.h"
 #include "platform/heap_block.h"
 
 namespace prncfg {

@@ -2,8 +2,8 @@
 // customized-value commands go out through the same path.
 #include "engine/mode_change_engine.h"
 
-#include "engine/status_translation.h"
 #include "commands/user_setting_commands.h"
+#include "engine/status_translation.h"
 
 namespace prncfg {
 

@@ -49,7 +49,8 @@ constexpr bool RowsFitTheRecord() {
     if (row.polarity != PRNCFG_POLARITY_DIRECT && row.polarity != PRNCFG_POLARITY_INVERTED) {
       return false;
     }
-    if (row.offset % sizeof(uint32_t) != 0 || row.offset + sizeof(uint32_t) > sizeof(PrinterSetting))
+    if (row.offset % sizeof(uint32_t) != 0 ||
+        row.offset + sizeof(uint32_t) > sizeof(PrinterSetting))
       return false;
     // selectMask and the two flag bytes with their filler are no options.
     if (row.offset >= offsetof(PrinterSetting, selectMask) &&

@@ -1,7 +1,5 @@
 // The virtual printer on the byte stream: each command, commands split at
 // every byte, bytes it does not know, the faults, and the state file.
-#include "persistent_printer.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "persistent_printer.h"
 #include "printer_bytes.h"
 
 namespace prncfg::host {

@@ -121,8 +121,8 @@ TEST_F(PrinterSettings, ReadAllOnesAndAllZeros) {
     PrinterSetting setting = Filled(0x55, PRNCFG_SELECT_ALL);
     const PrinterSetting before = setting;
     ASSERT_EQ(GetPrinterSetting(engine, &setting), PRNCFG_OK);
-    EXPECT_EQ(port.sent(), Join({kPrepare, ReadRequest(1), ReadRequest(5), ReadRequest(6),
-                                   ReadRequest(8)}));
+    EXPECT_EQ(port.sent(),
+              Join({kPrepare, ReadRequest(1), ReadRequest(5), ReadRequest(6), ReadRequest(8)}));
     const uint32_t direct = switchValue != 0 ? 1 : 0;
     for (Member m : kDirectMembers) EXPECT_EQ(setting.*m, direct);
     for (Member m : kInvertedMembers) EXPECT_EQ(setting.*m, 1 - direct);

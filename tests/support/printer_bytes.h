@@ -40,9 +40,9 @@ inline Bytes Join(std::initializer_list<Bytes> parts);
 inline Bytes SetCommandOf(std::initializer_list<Bytes> groups) {
   const Bytes body = Join(groups);
   const size_t count = body.size() + 1;
-  return Join(
-      {{0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8), 0x03},
-       body});
+  return Join({{0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF),
+                static_cast<uint8_t>(count >> 8), 0x03},
+               body});
 }
 
 // 37 21, the digits of bits 8 to 1, NUL; `mark` and `nul` spoil it on request.

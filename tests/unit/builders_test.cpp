@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "commands/user_setting_commands.h"
 #include "commands/memory_switch_builder.h"
 #include "commands/printer_control_commands.h"
+#include "commands/user_setting_commands.h"
 #include "printer_bytes.h"
 
 namespace prncfg {

@@ -56,8 +56,7 @@ TEST_F(ModeChange, ExitSendsTheEndCommandAndReadsNothing) {
   EXPECT_EQ(port.sent(), kExit);
   EXPECT_EQ(port.CallLetters(), "CW");
   // The acknowledgement is still held.
-  EXPECT_EQ(Bytes(engine.Response(), engine.Response() + engine.ResponseLength()),
-            kAck);
+  EXPECT_EQ(Bytes(engine.Response(), engine.Response() + engine.ResponseLength()), kAck);
 }
 
 TEST_F(ModeChange, CommandsThatCannotBeBuiltSendNothing) {

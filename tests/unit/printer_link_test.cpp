@@ -13,9 +13,9 @@ namespace prncfg {
 namespace {
 
 using test::Bytes;
+using test::FakePlatform;
 using test::kAck;
 using test::kPrepare;
-using test::FakePlatform;
 using test::ReadStep;
 using test::ScriptedPort;
 using test::WriteStep;
@@ -266,7 +266,6 @@ TEST_F(PrinterLink, ReceiveResponseWithoutReadFunction) {
   EXPECT_EQ(link.ReceiveResponse(), -9998);
   EXPECT_EQ(port.CallLetters(), "");
 }
-
 
 TEST_F(PrinterLink, PrepareCommand) {
   const COrvPRNCtrl builder;
