@@ -1,4 +1,5 @@
-// The values of one command line by argument name, as the parser stored them.
+// The values of one command line by argument name, as the parser stored
+// them; an argument that was not given reads as empty.
 #include "command.h"
 
 namespace prncfg::cli {

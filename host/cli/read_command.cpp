@@ -1,4 +1,5 @@
-// `prncfg read`: shows memory switches as a table or as JSON.
+// `prncfg read`: shows memory switches, the eight by default, as a table or
+// as JSON.
 #include "command.h"
 #include "switch_text.h"
 
