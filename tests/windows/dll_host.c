@@ -13,7 +13,7 @@ static int failures = 0;
 
 #define CHECK(condition) Check((condition) != 0, #condition, __LINE__)
 
-static void Check(int holds, const char *what, int line) {
+static void Check(int holds, const char* what, int line) {
   if (holds) return;
   fprintf(stderr, "dll_host.c:%d: failed: %s\n", line, what);
   failures++;
@@ -23,18 +23,24 @@ static void Check(int holds, const char *what, int line) {
 /* The library's eight functions                                             */
 /* ------------------------------------------------------------------------ */
 
+typedef EngineHandle(PRNCFG_CALL* InitializeFunction)(PortInterface* port);
+typedef void(PRNCFG_CALL* FinalizeFunction)(EngineHandle* engine);
+typedef int32_t(PRNCFG_CALL* RegisterFunction)(EngineHandle engine, ProgressCallback callback,
+                                               void* context);
+typedef int32_t(PRNCFG_CALL* UnregisterFunction)(EngineHandle engine);
+typedef int32_t(PRNCFG_CALL* SwitchesFunction)(EngineHandle engine, int32_t count,
+                                               MemorySwitchRecord* records);
+typedef int32_t(PRNCFG_CALL* SettingFunction)(EngineHandle engine, PrinterSetting* setting);
+
 typedef struct Library {
-  EngineHandle(PRNCFG_CALL *initialize)(PortInterface *port);
-  void(PRNCFG_CALL *finalize)(EngineHandle *engine);
-  int32_t(PRNCFG_CALL *registerCallback)(EngineHandle engine, ProgressCallback callback,
-                                         void *context);
-  int32_t(PRNCFG_CALL *unregisterCallback)(EngineHandle engine);
-  int32_t(PRNCFG_CALL *getMemorySwitchSettings)(EngineHandle engine, int32_t count,
-                                                MemorySwitchRecord *records);
-  int32_t(PRNCFG_CALL *setMemorySwitchSettings)(EngineHandle engine, int32_t count,
-                                                MemorySwitchRecord *records);
-  int32_t(PRNCFG_CALL *getPrinterSetting)(EngineHandle engine, PrinterSetting *setting);
-  int32_t(PRNCFG_CALL *setPrinterSetting)(EngineHandle engine, PrinterSetting *setting);
+  InitializeFunction initialize;
+  FinalizeFunction finalize;
+  RegisterFunction registerCallback;
+  UnregisterFunction unregisterCallback;
+  SwitchesFunction getMemorySwitchSettings;
+  SwitchesFunction setMemorySwitchSettings;
+  SettingFunction getPrinterSetting;
+  SettingFunction setPrinterSetting;
 } Library;
 
 #if defined(PRNCFG_HOST_LOADS_DLL)
@@ -43,34 +49,26 @@ typedef struct Library {
  * function pointer may be cast to without a warning. */
 typedef void (*AnyFunction)(void);
 
-static AnyFunction Find(HMODULE dll, const char *name) {
+static AnyFunction Find(HMODULE dll, const char* name) {
   AnyFunction function = (AnyFunction)GetProcAddress(dll, name);
   if (function == NULL) fprintf(stderr, "prncfg.dll exports no %s\n", name);
   return function;
 }
 
-static int OpenLibrary(Library *library) {
+static int OpenLibrary(Library* library) {
   HMODULE dll = LoadLibraryA("prncfg.dll");
   if (dll == NULL) {
     fprintf(stderr, "LoadLibrary(prncfg.dll) failed: error %lu\n", GetLastError());
     return 0;
   }
-  library->initialize = (EngineHandle(PRNCFG_CALL *)(PortInterface *))Find(dll, "Initialize");
-  library->finalize = (void(PRNCFG_CALL *)(EngineHandle *))Find(dll, "Finalize");
-  library->registerCallback = (int32_t(PRNCFG_CALL *)(EngineHandle, ProgressCallback, void *))Find(
-      dll, "RegisterCallback");
-  library->unregisterCallback =
-      (int32_t(PRNCFG_CALL *)(EngineHandle))Find(dll, "UnregisterCallback");
-  library->getMemorySwitchSettings =
-      (int32_t(PRNCFG_CALL *)(EngineHandle, int32_t, MemorySwitchRecord *))Find(
-          dll, "GetMemorySwitchSettings");
-  library->setMemorySwitchSettings =
-      (int32_t(PRNCFG_CALL *)(EngineHandle, int32_t, MemorySwitchRecord *))Find(
-          dll, "SetMemorySwitchSettings");
-  library->getPrinterSetting =
-      (int32_t(PRNCFG_CALL *)(EngineHandle, PrinterSetting *))Find(dll, "GetPrinterSetting");
-  library->setPrinterSetting =
-      (int32_t(PRNCFG_CALL *)(EngineHandle, PrinterSetting *))Find(dll, "SetPrinterSetting");
+  library->initialize = (InitializeFunction)Find(dll, "Initialize");
+  library->finalize = (FinalizeFunction)Find(dll, "Finalize");
+  library->registerCallback = (RegisterFunction)Find(dll, "RegisterCallback");
+  library->unregisterCallback = (UnregisterFunction)Find(dll, "UnregisterCallback");
+  library->getMemorySwitchSettings = (SwitchesFunction)Find(dll, "GetMemorySwitchSettings");
+  library->setMemorySwitchSettings = (SwitchesFunction)Find(dll, "SetMemorySwitchSettings");
+  library->getPrinterSetting = (SettingFunction)Find(dll, "GetPrinterSetting");
+  library->setPrinterSetting = (SettingFunction)Find(dll, "SetPrinterSetting");
   return library->initialize != NULL && library->finalize != NULL &&
          library->registerCallback != NULL && library->unregisterCallback != NULL &&
          library->getMemorySwitchSettings != NULL && library->setMemorySwitchSettings != NULL &&
@@ -80,7 +78,7 @@ static int OpenLibrary(Library *library) {
 #else
 
 /* The compiler checks here that the declarations match the pointer types. */
-static int OpenLibrary(Library *library) {
+static int OpenLibrary(Library* library) {
   library->initialize = Initialize;
   library->finalize = Finalize;
   library->registerCallback = RegisterCallback;
@@ -124,7 +122,7 @@ static void Log(char letter) {
   if (length + 1 < sizeof printer.log) printer.log[length] = letter;
 }
 
-static void Reply(const uint8_t *bytes, size_t count) {
+static void Reply(const uint8_t* bytes, size_t count) {
   if (printer.replyLength + count > sizeof printer.reply) return;
   memcpy(printer.reply + printer.replyLength, bytes, count);
   printer.replyLength += count;
@@ -138,7 +136,7 @@ static void Consume(size_t count) {
 /* Carries out one whole command from the front of the input; 0 while the
  * input holds only the start of one. */
 static int ParseOne(void) {
-  const uint8_t *in = printer.input;
+  const uint8_t* in = printer.input;
   const size_t available = printer.inputLength;
   size_t count, group;
   if (in[0] == kPrepare[0]) {
@@ -187,7 +185,7 @@ static int ParseOne(void) {
         printer.lastSetLength = 5 + count;
       }
       for (group = 6; printer.userMode && group + 9 <= 5 + count; group += 9) {
-        uint8_t *value = &printer.switches[in[group]];
+        uint8_t* value = &printer.switches[in[group]];
         int bit;
         for (bit = 8; bit >= 1; --bit) {
           const uint8_t digit = in[group + 1 + (8 - bit)];
@@ -204,7 +202,7 @@ static int ParseOne(void) {
   return 1;
 }
 
-static PortStatus PRNCFG_CALL PortWrite(const uint8_t *buffer, uint32_t size, uint32_t *written,
+static PortStatus PRNCFG_CALL PortWrite(const uint8_t* buffer, uint32_t size, uint32_t* written,
                                         uint32_t timeout) {
   uint32_t taken = size;
   PortStatus status = PRNCFG_PORT_OK;
@@ -223,7 +221,7 @@ static PortStatus PRNCFG_CALL PortWrite(const uint8_t *buffer, uint32_t size, ui
   return status;
 }
 
-static PortStatus PRNCFG_CALL PortRead(uint8_t *buffer, uint32_t size, uint32_t *received,
+static PortStatus PRNCFG_CALL PortRead(uint8_t* buffer, uint32_t size, uint32_t* received,
                                        uint32_t timeout) {
   uint32_t count = printer.replyLength < size ? (uint32_t)printer.replyLength : size;
   (void)timeout;
@@ -257,15 +255,15 @@ static void ClearLog(void) {
 enum { kHandleAt = 0, kReadAt = 36, kWriteAt = 40, kWriteCheckAt = 52, kPrepareHookAt = 132 };
 enum { kPortSize32 = 136 };
 
-static void Put(PortInterface *port, size_t offset32, const void *value, size_t size) {
-  memcpy((unsigned char *)port + offset32 * (sizeof(void *) / 4), value, size);
+static void Put(PortInterface* port, size_t offset32, const void* value, size_t size) {
+  memcpy((unsigned char*)port + offset32 * (sizeof(void*) / 4), value, size);
 }
 
-static void SetHandleWord(PortInterface *port, uintptr_t handle) {
+static void SetHandleWord(PortInterface* port, uintptr_t handle) {
   Put(port, kHandleAt, &handle, sizeof handle);
 }
 
-static void BuildPort(PortInterface *port) {
+static void BuildPort(PortInterface* port) {
   const PortReadFunction read = PortRead;
   const PortWriteFunction write = PortWrite;
   const PortWriteCheckFunction writeCheck = PortWriteCheck;
@@ -279,7 +277,7 @@ static void BuildPort(PortInterface *port) {
 }
 
 static void CheckLayout(void) {
-  const size_t scale = sizeof(void *) / 4;
+  const size_t scale = sizeof(void*) / 4;
   CHECK(sizeof(PortInterface) == kPortSize32 * scale);
   CHECK(offsetof(PortInterface, handle) == kHandleAt * scale);
   CHECK(offsetof(PortInterface, read) == kReadAt * scale);
@@ -301,14 +299,14 @@ typedef struct Progress {
   int count;
 } Progress;
 
-static int32_t PRNCFG_CALL OnProgress(int32_t percent, void *context) {
-  Progress *progress = (Progress *)context;
+static int32_t PRNCFG_CALL OnProgress(int32_t percent, void* context) {
+  Progress* progress = (Progress*)context;
   if (progress->count < 32) progress->reports[progress->count] = percent;
   progress->count++;
   return 0;
 }
 
-static int ProgressIs(const Progress *progress, const int32_t *expected, int count) {
+static int ProgressIs(const Progress* progress, const int32_t* expected, int count) {
   return progress->count == count &&
          memcmp(progress->reports, expected, (size_t)count * sizeof *expected) == 0;
 }
@@ -321,8 +319,8 @@ static void CheckVersion(void) {
   char path[MAX_PATH];
   DWORD ignored = 0, size;
   static unsigned char data[8192];
-  VS_FIXEDFILEINFO *fixed = NULL;
-  char *text = NULL;
+  VS_FIXEDFILEINFO* fixed = NULL;
+  char* text = NULL;
   UINT length = 0;
   HMODULE dll = GetModuleHandleA("prncfg.dll");
   CHECK(dll != NULL);
@@ -330,15 +328,14 @@ static void CheckVersion(void) {
   size = GetFileVersionInfoSizeA(path, &ignored);
   CHECK(size > 0 && size <= sizeof data);
   if (size == 0 || size > sizeof data || !GetFileVersionInfoA(path, 0, size, data)) return;
-  CHECK(VerQueryValueA(data, "\\", (void **)&fixed, &length) && length >= sizeof *fixed);
+  CHECK(VerQueryValueA(data, "\\", (void**)&fixed, &length) && length >= sizeof *fixed);
   if (fixed != NULL) {
     CHECK(HIWORD(fixed->dwFileVersionMS) == PRNCFG_EXPECTED_MAJOR);
     CHECK(LOWORD(fixed->dwFileVersionMS) == PRNCFG_EXPECTED_MINOR);
     CHECK(HIWORD(fixed->dwFileVersionLS) == PRNCFG_EXPECTED_PATCH);
     CHECK((fixed->dwFileType) == VFT_DLL);
   }
-  CHECK(VerQueryValueA(data, "\\StringFileInfo\\040904B0\\ProductVersion", (void **)&text,
-                       &length));
+  CHECK(VerQueryValueA(data, "\\StringFileInfo\\040904B0\\ProductVersion", (void**)&text, &length));
   CHECK(text != NULL && strcmp(text, PRNCFG_EXPECTED_VERSION) == 0);
 }
 
@@ -346,7 +343,7 @@ static void CheckVersion(void) {
 /* Reading and writing through the DLL                                       */
 /* ------------------------------------------------------------------------ */
 
-static int BitsAre(const MemorySwitchRecord *record, uint8_t value) {
+static int BitsAre(const MemorySwitchRecord* record, uint8_t value) {
   int bit;
   for (bit = 1; bit <= 8; ++bit) {
     if (record->bits[bit - 1] != ((value >> (bit - 1)) & 1)) return 0;
@@ -360,7 +357,7 @@ static double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return 1000.0 * (double)(to.QuadPart - from.QuadPart) / (double)frequency.QuadPart;
 }
 
-static void ReadWriteReadBack(const Library *dll, EngineHandle engine, Progress *progress) {
+static void ReadWriteReadBack(const Library* dll, EngineHandle engine, Progress* progress) {
   MemorySwitchRecord read[3] = {{1, {0}}, {5, {0}}, {8, {0}}};
   /* Switch 5: bits 1 and 2 set to 0 and 1, bit 5 given 9 (sent as 0), bit 8
    * set to 1, the others kept (2). Switch 8: every bit set to 1. */
@@ -420,7 +417,7 @@ static void ReadWriteReadBack(const Library *dll, EngineHandle engine, Progress 
   CHECK(ProgressIs(progress, kReadBackProgress, 4));
 }
 
-static void PrinterSettings(const Library *dll, EngineHandle engine) {
+static void PrinterSettings(const Library* dll, EngineHandle engine) {
   PrinterSetting setting;
   memset(&setting, 0, sizeof setting);
   printer.switches[1] = 0x81;
@@ -440,7 +437,7 @@ static void PrinterSettings(const Library *dll, EngineHandle engine) {
   CHECK(printer.switches[5] == 0xA6 && printer.switches[8] == 0xFF);
 }
 
-static void Refusals(const Library *dll, PortInterface *port, EngineHandle engine) {
+static void Refusals(const Library* dll, PortInterface* port, EngineHandle engine) {
   MemorySwitchRecord record = {1, {0}};
   EngineHandle none = NULL;
   CHECK(dll->initialize(NULL) == NULL);

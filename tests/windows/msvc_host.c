@@ -15,7 +15,7 @@ static int prepareHooks = 0;
 static const uint8_t kSwitchState[] = {0x37, 0x21, 0x31, 0x30, 0x30, 0x30,
                                        0x30, 0x30, 0x30, 0x31, 0x00};
 
-static PortStatus PRNCFG_CALL PortRead(uint8_t *buffer, uint32_t size, uint32_t *received,
+static PortStatus PRNCFG_CALL PortRead(uint8_t* buffer, uint32_t size, uint32_t* received,
                                        uint32_t timeout) {
   uint32_t i;
   (void)timeout;
@@ -25,7 +25,7 @@ static PortStatus PRNCFG_CALL PortRead(uint8_t *buffer, uint32_t size, uint32_t 
   return PRNCFG_PORT_OK;
 }
 
-static PortStatus PRNCFG_CALL PortWrite(const uint8_t *buffer, uint32_t size, uint32_t *written,
+static PortStatus PRNCFG_CALL PortWrite(const uint8_t* buffer, uint32_t size, uint32_t* written,
                                         uint32_t timeout) {
   (void)buffer, (void)timeout;
   *written = size;
@@ -39,14 +39,14 @@ static PortStatus PRNCFG_CALL PortPrepareHook(void) {
   return PRNCFG_PORT_OK;
 }
 
-static int32_t PRNCFG_CALL OnProgress(int32_t percent, void *context) {
-  int32_t *last = (int32_t *)context;
+static int32_t PRNCFG_CALL OnProgress(int32_t percent, void* context) {
+  int32_t* last = (int32_t*)context;
   last[0]++;
   last[1] = percent;
   return 0;
 }
 
-static int BitsAreEightAndOne(const MemorySwitchRecord *record) {
+static int BitsAreEightAndOne(const MemorySwitchRecord* record) {
   int bit;
   for (bit = 1; bit <= 8; ++bit) {
     if (record->bits[bit - 1] != (bit == 1 || bit == 8 ? 1 : 0)) return 0;
