@@ -34,9 +34,9 @@
  * library (the port functions of PortInterface and the ProgressCallback),
  * uses the platform's default C convention: cdecl on 32-bit Windows, spelt out
  * here as PRNCFG_CALL so that a host compiled with another default (MSVC /Gz
- * or /Gr) still matches; x64 and the other targets have a single convention
- * and PRNCFG_CALL is empty. The DLL exports the plain names (Initialize, not
- * _Initialize or Initialize@4) on both architectures.
+ * or /Gr) still matches. On x64 Windows, which has one convention, and on
+ * other systems PRNCFG_CALL is empty. The DLL exports the plain names
+ * (Initialize, not _Initialize or Initialize@4) on both architectures.
  */
 #if defined(PRNCFG_STATIC)
 #define PRNCFG_API
