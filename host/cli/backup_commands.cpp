@@ -118,7 +118,7 @@ const Command kRestoreCommand{
     "restore",
     "Write the switches of a backup file",
     {Positional("file", "FILE", "The backup file to read", ValueKind::kFile, true, false),
-     BackupBeforeWriting()},
+     BackupBeforeWriting(), NoVerify()},
     {{"prncfg restore saved.json", "every switch of saved.json in one set command"},
      {"prncfg restore saved.json --backup before.json", "saving the printer's bits first"}},
     RunRestore,

@@ -2,12 +2,20 @@
 // report of written switches and the error report.
 #include "output.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "switch_text.h"
 
 namespace prncfg::cli {
 namespace {
+
+// File names and messages need not be UTF-8; a byte that is not is shown as
+// U+FFFD rather than failing the document.
+std::string Dump(const ordered_json& doc) {
+  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
 
 // null for an empty string.
 ordered_json StringOrNull(const std::string& text) {
@@ -28,26 +36,47 @@ ordered_json WrittenListJson(const std::vector<MemorySwitchRecord>& records) {
 void Output::Document(const ordered_json& fields) {
   ordered_json doc = {{"ok", true}, {"command", command_}};
   for (const auto& [key, value] : fields.items()) doc[key] = value;
-  Text(doc.dump(2) + "\n");
+  Text(Dump(doc));
 }
 
 void Output::Text(const std::string& text) {
-  std::fputs(text.c_str(), out_);
-  std::fflush(out_);
+  // A result nobody receives is not a success: a full disk or a closed
+  // stdout ends the command with a failure of its own.
+  errno = 0;
+  if (std::fputs(text.c_str(), out_) == EOF || std::fflush(out_) != 0 || std::ferror(out_)) {
+    const int error = errno;
+    std::clearerr(out_);
+    throw Failure(FailureKind::kOutput,
+                  std::string("Cannot write the output on stdout: ") +
+                      (error != 0 ? std::strerror(error) : "write error") + ".");
+  }
 }
 
 void Output::Error(const Failure& failure) {
-  if (json_) {
+  // stdout is what failed: the only place left to say so is stderr.
+  if (json_ && failure.Kind() != FailureKind::kOutput) {
     ordered_json doc = {{"ok", false}, {"command", StringOrNull(command_)}};
+    for (const auto& [key, value] : failure.ResultFields().items()) doc[key] = value;
     doc["error"] = {
         {"kind", FailureKindName(failure.Kind())},
         {"message", failure.what()},
         {"code", failure.Code() ? ordered_json(*failure.Code()) : nullptr},
         {"mayBeInUserSettingMode", failure.MayBeInUserMode()},
     };
+    for (const auto& [key, value] : failure.Details().items()) doc["error"][key] = value;
     doc["exitStatus"] = failure.ExitCode();
-    Text(doc.dump(2) + "\n");
-    return;
+    try {
+      Text(Dump(doc));
+      return;
+    } catch (const Failure& lost) {
+      std::fprintf(err_, "prncfg: %s\n", lost.what());
+    }
+  } else if (!json_ && !failure.ResultText().empty()) {
+    try {
+      Text(failure.ResultText());
+    } catch (const Failure& lost) {
+      std::fprintf(err_, "prncfg: %s\n", lost.what());
+    }
   }
   std::fprintf(err_, "prncfg: %s\n", failure.what());
   std::fflush(err_);
