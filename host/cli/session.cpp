@@ -96,7 +96,7 @@ void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
   std::string message =
       result == PRNCFG_OK ? std::string() : ResultMessage(result, operation);
   if (!hint.empty()) message += " " + hint;
-  if (result == PRNCFG_OK) done_.push_back(step);
+  if (result == PRNCFG_OK && !step.empty()) done_.push_back(step);
   if (InterruptHeld()) {
     std::string text = "Interrupted";
     if (!done_.empty()) text += " after it " + Steps(done_);
