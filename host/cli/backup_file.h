@@ -23,9 +23,15 @@ namespace prncfg::cli {
 
 constexpr const char* kBackupFormat = "prncfg-switches";
 constexpr int kBackupVersion = 1;
+// As a file name: standard input for loading, standard output for `backup`.
+constexpr const char* kStandardStream = "-";
 
-// Throws a file Failure naming the file and what is wrong with it.
+// Throws a file Failure naming the file and what is wrong with it: missing,
+// not a regular file, over 1 MiB, not JSON, or not a backup. "-" reads stdin.
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path);
+
+// The file's text for `switches`.
+std::string BackupText(const std::vector<MemorySwitchRecord>& switches);
 
 // Writes the file atomically: a temporary file in the same directory, flushed
 // to disk, then renamed over `path`. Throws a file Failure.

@@ -77,6 +77,9 @@ int WriteRecords(const Invocation& in, std::vector<MemorySwitchRecord> records,
     }
     return kExitOk;
   }
+  if (backup == kStandardStream) {
+    throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
+  }
   if (!backup.empty()) CheckBackupTarget(backup);
   Session session(in.global);
   if (!backup.empty()) {
