@@ -22,6 +22,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* PRNCFG_VERSION_MAJOR, _MINOR, _PATCH and PRNCFG_VERSION_STRING: the version
+ * of this header set. prncfg_version.h is made by the build and installed
+ * beside this file. */
+#include "prncfg_version.h"
+
 #if defined(_WIN32)
 #define PRNCFG_API __declspec(dllimport)
 #elif defined(__GNUC__)

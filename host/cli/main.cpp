@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "output.h"
+#include "prncfg.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ constexpr const char* kCommandList =
 // Declares the command line. The options of the main program may also be
 // given after a command (`prncfg read --json`).
 void Declare(CLI::App& app, Invocation& in) {
-  app.set_version_flag("--version", std::string("prncfg ") + PRNCFG_VERSION);
+  // The tool's own version, then that of the public header it was built with.
+  app.set_version_flag("--version", std::string("prncfg ") + PRNCFG_TOOL_VERSION +
+                                        " (libprncfg header " + PRNCFG_VERSION_STRING + ")");
   app.require_subcommand(1);
   app.fallthrough();
   app.footer(kExamples);
