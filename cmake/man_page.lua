@@ -64,6 +64,45 @@ local function ColumnNeeds(tbl, i)
   return longest_word, longest_text
 end
 
+-- Lines that text takes when filled into a column of width characters.
+local function WrappedLines(text, width)
+  local lines, used = 1, 0
+  for word in text:gmatch("%S+") do
+    local length = utf8.len(word) or #word
+    if used > 0 and used + 1 + length > width then
+      lines, used = lines + 1, length
+    else
+      used = used + (used > 0 and 1 or 0) + length
+    end
+  end
+  return lines
+end
+
+-- Lines the table takes with these column widths: each row as tall as its
+-- tallest cell, plus the rule under the header.
+local function TableLines(tbl, width)
+  local lines = 1
+  local function Add(row)
+    local tallest = 1
+    for i, cell in ipairs(row.cells) do
+      tallest = math.max(tallest, WrappedLines(stringify(cell.contents), math.floor(width[i])))
+    end
+    lines = lines + tallest
+  end
+  for _, row in ipairs(tbl.head.rows) do Add(row) end
+  for _, body in ipairs(tbl.bodies) do
+    for _, row in ipairs(body.body) do Add(row) end
+  end
+  return lines
+end
+
+-- Keeps the table on one page where it can: tbl warns when a row of text
+-- blocks meets the foot of a page, which paginated output (lintian's check
+-- among others) would otherwise show wherever the page happens to break.
+local function KeepTogether(tbl, width)
+  return pandoc.RawBlock("man", ".ne " .. tostring(TableLines(tbl, width) + 1))
+end
+
 -- Tables wider than the terminal get column widths that fit it: a column
 -- whose text fits its fair share keeps its natural width, the others share
 -- the rest in proportion to their text, and none is narrower than its longest
@@ -83,7 +122,7 @@ local function FitTable(tbl)
     local specs = pandoc.List()
     for _, spec in ipairs(tbl.colspecs) do specs:insert({ spec[1], nil }) end
     tbl.colspecs = specs
-    return tbl
+    return { KeepTogether(tbl, natural), tbl }
   end
 
   local left, settled = room, true
@@ -111,7 +150,8 @@ local function FitTable(tbl)
   tbl.colspecs = specs
   -- Narrow columns are set ragged-right: justifying a few words across a
   -- narrow cell leaves gaps, and lines that cannot be justified at all.
-  return { pandoc.RawBlock("man", ".na"), tbl, pandoc.RawBlock("man", ".ad") }
+  return { KeepTogether(tbl, width), pandoc.RawBlock("man", ".na"), tbl,
+           pandoc.RawBlock("man", ".ad") }
 end
 
 local function FixLink(link)
