@@ -45,21 +45,30 @@ local function Heading(level, text)
   return pandoc.Header(level, Text(text))
 end
 
--- The longest word and the whole text of every cell in column i.
-local function ColumnNeeds(tbl, i)
-  local longest_word, longest_text = 1, 1
-  local function Measure(row)
-    local cell = row.cells[i]
-    if cell == nil then return end
-    local text = stringify(cell.contents)
-    longest_text = math.max(longest_text, utf8.len(text) or #text)
-    for word in text:gmatch("%S+") do
-      longest_word = math.max(longest_word, utf8.len(word) or #word)
-    end
+-- The rows of a simple table, header first, each a list of cell texts.
+local function CellTexts(grid)
+  local rows = {}
+  local function Add(cells)
+    local texts = {}
+    for i, cell in ipairs(cells) do texts[i] = stringify(cell) end
+    rows[#rows + 1] = texts
   end
-  for _, row in ipairs(tbl.head.rows) do Measure(row) end
-  for _, body in ipairs(tbl.bodies) do
-    for _, row in ipairs(body.body) do Measure(row) end
+  Add(grid.headers)
+  for _, row in ipairs(grid.rows) do Add(row) end
+  return rows
+end
+
+local function Length(text)
+  return utf8.len(text) or #text
+end
+
+-- The longest word and the longest text of column i.
+local function ColumnNeeds(rows, i)
+  local longest_word, longest_text = 1, 1
+  for _, row in ipairs(rows) do
+    local text = row[i] or ""
+    longest_text = math.max(longest_text, Length(text))
+    for word in text:gmatch("%S+") do longest_word = math.max(longest_word, Length(word)) end
   end
   return longest_word, longest_text
 end
@@ -68,7 +77,7 @@ end
 local function WrappedLines(text, width)
   local lines, used = 1, 0
   for word in text:gmatch("%S+") do
-    local length = utf8.len(word) or #word
+    local length = Length(word)
     if used > 0 and used + 1 + length > width then
       lines, used = lines + 1, length
     else
@@ -78,29 +87,21 @@ local function WrappedLines(text, width)
   return lines
 end
 
--- Lines the table takes with these column widths: each row as tall as its
--- tallest cell, plus the rule under the header.
-local function TableLines(tbl, width)
-  local lines = 1
-  local function Add(row)
-    local tallest = 1
-    for i, cell in ipairs(row.cells) do
-      tallest = math.max(tallest, WrappedLines(stringify(cell.contents), math.floor(width[i])))
-    end
-    lines = lines + tallest
-  end
-  for _, row in ipairs(tbl.head.rows) do Add(row) end
-  for _, body in ipairs(tbl.bodies) do
-    for _, row in ipairs(body.body) do Add(row) end
-  end
-  return lines
-end
-
 -- Keeps the table on one page where it can: tbl warns when a row of text
 -- blocks meets the foot of a page, which paginated output (lintian's check
 -- among others) would otherwise show wherever the page happens to break.
-local function KeepTogether(tbl, width)
-  return pandoc.RawBlock("man", ".ne " .. tostring(TableLines(tbl, width) + 1))
+-- The table takes a line per row of its tallest cell, and one for the rule
+-- under the header.
+local function KeepTogether(rows, width)
+  local lines = 1
+  for _, row in ipairs(rows) do
+    local tallest = 1
+    for i, text in ipairs(row) do
+      tallest = math.max(tallest, WrappedLines(text, math.floor(width[i])))
+    end
+    lines = lines + tallest
+  end
+  return pandoc.RawBlock("man", ".ne " .. tostring(lines + 1))
 end
 
 -- Tables wider than the terminal get column widths that fit it: a column
@@ -108,21 +109,20 @@ end
 -- the rest in proportion to their text, and none is narrower than its longest
 -- word. A table that fits is left to tbl's own layout.
 local function FitTable(tbl)
-  local count = #tbl.colspecs
+  local grid = pandoc.utils.to_simple_table(tbl)
+  local rows = CellTexts(grid)
+  local count = #grid.widths
   local room = kTableWidth - kColumnGap * (count - 1)
-  local minimum, natural, width = {}, {}, {}
-  local open = {}
+  local minimum, natural, width, open = {}, {}, {}, {}
   local total = 0
   for i = 1, count do
-    minimum[i], natural[i] = ColumnNeeds(tbl, i)
+    minimum[i], natural[i] = ColumnNeeds(rows, i)
     open[i] = true
     total = total + natural[i]
   end
   if total <= room then
-    local specs = pandoc.List()
-    for _, spec in ipairs(tbl.colspecs) do specs:insert({ spec[1], nil }) end
-    tbl.colspecs = specs
-    return { KeepTogether(tbl, natural), tbl }
+    for i = 1, count do grid.widths[i] = 0 end
+    return { KeepTogether(rows, natural), pandoc.utils.from_simple_table(grid) }
   end
 
   local left, settled = room, true
@@ -141,17 +141,12 @@ local function FitTable(tbl)
   for i = 1, count do if open[i] then open_text = open_text + natural[i] end end
   for i = 1, count do
     if open[i] then width[i] = math.max(minimum[i], left * natural[i] / open_text) end
+    grid.widths[i] = width[i] / kWriterScale
   end
-
-  local specs = pandoc.List()
-  for i, spec in ipairs(tbl.colspecs) do
-    specs:insert({ spec[1], width[i] / kWriterScale })
-  end
-  tbl.colspecs = specs
   -- Narrow columns are set ragged-right: justifying a few words across a
   -- narrow cell leaves gaps, and lines that cannot be justified at all.
-  return { KeepTogether(tbl, width), pandoc.RawBlock("man", ".na"), tbl,
-           pandoc.RawBlock("man", ".ad") }
+  return { KeepTogether(rows, width), pandoc.RawBlock("man", ".na"),
+           pandoc.utils.from_simple_table(grid), pandoc.RawBlock("man", ".ad") }
 end
 
 local function FixLink(link)
