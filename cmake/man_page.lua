@@ -172,14 +172,14 @@ local function Restructure(doc)
   end
 
   -- Sections: the blocks before the first heading of level 2, then one list
-  -- of blocks per level-2 heading of the page.
+  -- of blocks per heading of level 2 (or a later one of level 1).
   local description = pandoc.List()
   local sections = pandoc.List()
   local title_dropped = false
   for _, block in ipairs(doc.blocks) do
     if block.t == "Header" and block.level == 1 and not title_dropped then
       title_dropped = true
-    elseif block.t == "Header" and block.level == 2 then
+    elseif block.t == "Header" and block.level <= 2 then
       sections:insert({ title = stringify(block.content):upper(), blocks = pandoc.List() })
     else
       if block.t == "Header" then block.level = block.level - 1 end
