@@ -11,9 +11,9 @@
 
 local stringify = pandoc.utils.stringify
 
--- Columns of a man page table at 80 characters: the line is 78 wide, less
--- the 7 of the paragraph indent, less a margin for terminals that count one
--- or two columns fewer. tbl puts 3 spaces between two columns.
+-- Room for a table's columns in a manual page read at 80 characters: man
+-- makes the line 78 wide, the paragraph indent takes 7, and 3 more stay free
+-- as a margin. tbl puts 3 spaces between two columns.
 local kTableWidth = 68
 local kColumnGap = 3
 -- pandoc's man writer writes a relative width w as w * 70 en.
@@ -183,7 +183,8 @@ local function Restructure(doc)
       sections:insert({ title = stringify(block.content):upper(), blocks = pandoc.List() })
     else
       if block.t == "Header" then block.level = block.level - 1 end
-      if #sections == 0 then description:insert(block) else sections[#sections].blocks:insert(block) end
+      local into = #sections == 0 and description or sections[#sections].blocks
+      into:insert(block)
     end
   end
 

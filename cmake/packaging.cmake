@@ -83,11 +83,12 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Each package's summary is the first line of its own description; the
 # project's summary would be put in front of every one.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
-set(description "libprncfg reads and changes the non-volatile configuration of a thermal
+set(libraryText [=[
+libprncfg reads and changes the non-volatile configuration of a thermal
 receipt printer: its numbered memory switches of eight bits each and a
 record of sixteen on/off printer options. The host program owns the
 connection to the printer and hands the library its port functions; the
-library builds every command, parses every reply and reports progress.")
+library builds every command, parses every reply and reports progress.]=])
 
 set(CPACK_DEBIAN_LIBPRNCFG0_PACKAGE_NAME libprncfg0)
 set(CPACK_DEBIAN_LIBPRNCFG0_PACKAGE_SECTION libs)
@@ -96,19 +97,31 @@ set(CPACK_DEBIAN_LIBPRNCFG0_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBPRNCFG0_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/libprncfg0/triggers
     ${PROJECT_SOURCE_DIR}/packaging/debian/libprncfg0/symbols)
-set(CPACK_DEBIAN_LIBPRNCFG0_DESCRIPTION
-    "thermal receipt printer configuration library\n${description}\n\nThis package holds the shared library.")
+set(CPACK_DEBIAN_LIBPRNCFG0_DESCRIPTION "thermal receipt printer configuration library
+${libraryText}
+
+This package holds the shared library.")
 
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_NAME libprncfg-dev)
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS "libprncfg0 (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_DESCRIPTION
-    "thermal receipt printer configuration library - development files\n${description}\n\nThis package holds the C header, the pkg-config file, the CMake package\nand the manual page libprncfg(3).")
+    "thermal receipt printer configuration library - development files
+${libraryText}
+
+This package holds the C header, the pkg-config file, the CMake package
+and the manual page libprncfg(3).")
 
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_NAME prncfg)
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_DEPENDS "libprncfg0 (>= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_PRNCFG_DESCRIPTION
-    "read and change the memory switches of thermal receipt printers\nprncfg reads, writes, backs up, restores and compares the memory switches\nand printer-setting options of a thermal receipt printer on a serial port,\na USB printer-class device or a raw TCP printer port, through libprncfg.\n\nprncfg-sim is a virtual printer served over TCP or a pseudo-terminal, for\ntesting a host program without a printer.")
+set(CPACK_DEBIAN_PRNCFG_DESCRIPTION [=[
+read and change the memory switches of thermal receipt printers
+prncfg reads, writes, backs up, restores and compares the memory switches
+and printer-setting options of a thermal receipt printer on a serial port,
+a USB printer-class device or a raw TCP printer port, through libprncfg.
+
+prncfg-sim is a virtual printer served over TCP or a pseudo-terminal, for
+testing a host program without a printer.]=])
 
 include(CPack)
