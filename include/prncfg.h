@@ -24,6 +24,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* PRNCFG_VERSION_MAJOR, _MINOR, _PATCH and PRNCFG_VERSION_STRING: the version
+ * of this header set. prncfg_version.h is made by the build and installed
+ * beside this file. */
+#include "prncfg_version.h"
+
 /*
  * Linking. On Windows the functions live in prncfg.dll and PRNCFG_API marks
  * them as imported from it; the library's own build defines

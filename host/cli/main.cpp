@@ -9,6 +9,7 @@
 #include "command_table.h"
 #include "exit_status.h"
 #include "output.h"
+#include "prncfg.h"
 
 int main(int argc, char** argv) {
   using namespace prncfg::cli;

@@ -22,6 +22,7 @@
 
 #include "line_server.h"
 #include "persistent_printer.h"
+#include "prncfg.h"
 
 namespace {
 
@@ -198,6 +199,9 @@ int main(int argc, char** argv) {
                  "Pace reply bytes like a serial line at this rate (10 bits a character)")
       ->check(CLI::Range(50, 4000000));
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
+  // The tool's own version, then that of the public header it was built with.
+  app.set_version_flag("--version", std::string("prncfg-sim ") + PRNCFG_TOOL_VERSION +
+                                        " (libprncfg header " + PRNCFG_VERSION_STRING + ")");
   CLI11_PARSE(app, argc, argv);
 
   options.faults.chunk = static_cast<size_t>(chunk);
