@@ -128,6 +128,7 @@ constexpr CommandEntry kCommands[] = {
     {"diff", Diff},
     {"settings get", SettingsGet},
     {"settings set", SettingsSet},
+    {"apply", [](const Invocation& in, Output& out) { return RunApply(in.global, in.apply, out); }},
 };
 
 }  // namespace

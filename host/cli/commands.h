@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apply_command.h"
 #include "output.h"
 #include "session.h"
 
@@ -20,6 +21,7 @@ struct Invocation {
   std::string backup;             // --backup FILE of write, set and restore
   bool skip_enter = false;        // settings set --skip-enter
   bool skip_exit = false;         // settings set --skip-exit
+  ApplyOptions apply;             // apply PROFILE [--check] [--backup FILE]
 };
 
 // Runs invocation.command and returns the exit status (kExitOk, or

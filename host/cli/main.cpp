@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "apply_command.h"
 #include "commands.h"
 #include "exit_status.h"
 #include "output.h"
@@ -26,11 +27,13 @@ constexpr const char* kExamples =
     "  prncfg write 5=22222122 --backup before.json\n"
     "  prncfg settings set switch5Bit3=on\n"
     "  prncfg backup saved.json && prncfg diff saved.json\n"
+    "  prncfg --port tcp:192.168.1.50 apply shop.json --check\n"
     "\nExit status: 0 done, 1 printer or port failure, 2 usage error or bad file,\n"
     "3 diff found differences.";
 
 constexpr const char* kCommandList =
-    "the commands are read, write, set, settings, backup, restore and diff. See prncfg --help.";
+    "the commands are read, write, set, settings, backup, restore, diff and apply. See prncfg "
+    "--help.";
 
 // Declares the command line. The options of the main program may also be
 // given after a command (`prncfg read --json`).
@@ -97,6 +100,8 @@ void Declare(CLI::App& app, Invocation& in) {
   diff->add_option("file", in.file, "The backup file to compare with")
       ->type_name("FILE")
       ->required();
+
+  DeclareApply(app, in.apply);
 }
 
 // "settings get" for `prncfg settings get ...`, "read" for `prncfg read ...`.

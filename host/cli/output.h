@@ -51,9 +51,12 @@ class Output {
 
   void Error(const Failure& failure);
 
- private:
+  // For commands that make their own text or document (apply).
+  bool json() const { return json_; }
+  bool quiet() const { return quiet_; }
   void Print(const std::string& text);
 
+ private:
   bool json_;
   bool quiet_;
   std::FILE* out_;

@@ -1,0 +1,234 @@
+// `prncfg apply`: reads the switches a profile touches, writes only the bits
+// that differ in one set command, reads them back, and reports each switch
+// before and after as text or JSON.
+#include "apply_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "backup_file.h"
+#include "exit_status.h"
+#include "profile.h"
+#include "progress.h"
+#include "switch_text.h"
+
+namespace prncfg::cli {
+namespace {
+
+using nlohmann::ordered_json;
+using Records = std::vector<MemorySwitchRecord>;
+
+// One switch the profile touches: as the printer held it, and as it holds it
+// afterwards (with --check: as it would).
+struct Outcome {
+  const WantedSwitch* wanted;
+  MemorySwitchRecord before;
+  MemorySwitchRecord after;
+  std::vector<int> changedBits;  // ascending
+};
+
+MemorySwitchRecord WithWantedBits(const MemorySwitchRecord& current,
+                                  const MemorySwitchRecord& wanted) {
+  MemorySwitchRecord result = current;
+  for (size_t i = 0; i < 8; ++i) {
+    if (wanted.bits[i] != kKeepBit) result.bits[i] = wanted.bits[i];
+  }
+  return result;
+}
+
+std::vector<int> DifferingBits(const MemorySwitchRecord& a, const MemorySwitchRecord& b) {
+  std::vector<int> bits;
+  for (int bit = 1; bit <= 8; ++bit) {
+    if (a.bits[bit - 1] != b.bits[bit - 1]) bits.push_back(bit);
+  }
+  return bits;
+}
+
+std::vector<Outcome> Compare(const Profile& profile, const Records& before) {
+  std::vector<Outcome> outcomes;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const WantedSwitch& wanted = profile.switches[i];
+    const MemorySwitchRecord after = WithWantedBits(before[i], wanted.bits);
+    outcomes.push_back({&wanted, before[i], after, DifferingBits(before[i], after)});
+  }
+  return outcomes;
+}
+
+// What the set command carries for a switch that changes: the wanted value of
+// each bit that differs, and every other bit left as it is, so that a bit
+// changed on the printer since it was read is not put back.
+MemorySwitchRecord SetRecord(const Outcome& outcome) {
+  MemorySwitchRecord record = outcome.after;
+  for (size_t i = 0; i < 8; ++i) {
+    if (outcome.after.bits[i] == outcome.before.bits[i]) record.bits[i] = kKeepBit;
+  }
+  return record;
+}
+
+// After the set command: the switches as read back become the outcomes'
+// after; throws when one of them does not hold every wanted bit.
+void TakeReadBack(std::vector<Outcome>& outcomes, const Records& found) {
+  std::string mismatches;
+  size_t next = 0;
+  for (auto& outcome : outcomes) {
+    if (outcome.changedBits.empty()) continue;
+    const MemorySwitchRecord& read = found[next++];
+    const auto wrong = DifferingBits(read, WithWantedBits(read, outcome.wanted->bits));
+    outcome.after = read;
+    outcome.changedBits = DifferingBits(outcome.before, read);
+    if (wrong.empty()) continue;
+    std::string bits;
+    for (const int bit : wrong) bits += (bits.empty() ? "" : ", ") + std::to_string(bit);
+    mismatches += std::string(mismatches.empty() ? "" : "; ") + "switch " +
+                  std::to_string(read.number) + " reads " + BitsText(read) +
+                  " where the profile wants " + BitsText(outcome.wanted->bits) + " (bit" +
+                  (wrong.size() == 1 ? " " : "s ") + bits + ")";
+  }
+  if (!mismatches.empty()) {
+    throw Failure(
+        FailureKind::kPrinter,
+        "The printer accepted the set command but does not hold the wanted bits afterwards: " +
+            mismatches +
+            ". Check that the printer has these switches and accepts changes to them, "
+            "then try again.");
+  }
+}
+
+size_t ChangedCount(const std::vector<Outcome>& outcomes) {
+  size_t count = 0;
+  for (const auto& outcome : outcomes) count += outcome.changedBits.empty() ? 0 : 1;
+  return count;
+}
+
+std::string SwitchCount(size_t count) {
+  return std::to_string(count) + (count == 1 ? " switch" : " switches");
+}
+
+// The lines under a switch for its bits that have a description or were
+// asked for by a named option, with their value afterwards.
+std::string BitLines(const Outcome& outcome) {
+  std::string text;
+  for (size_t i = 0; i < 8; ++i) {
+    const std::string& description = outcome.wanted->bitDescriptions[i];
+    const SettingOption* option = outcome.wanted->options[i];
+    if (description.empty() && option == nullptr) continue;
+    const std::string bit = "bit " + std::to_string(i + 1);
+    const std::string value = outcome.after.bits[i] == outcome.before.bits[i]
+                                  ? bit + " = " + std::to_string(outcome.after.bits[i])
+                                  : bit + ": " + std::to_string(outcome.before.bits[i]) + " -> " +
+                                        std::to_string(outcome.after.bits[i]);
+    std::string label = description;
+    if (label.empty()) {
+      label = std::string(option->name) + " " +
+              ((outcome.after.bits[i] == 1) != option->inverted ? "on" : "off");
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "          %-14s  ", value.c_str());
+    text += line + label + "\n";
+  }
+  return text;
+}
+
+std::string Text(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
+                 const std::string& backup) {
+  std::string text = "Profile " + profile.path +
+                     (profile.description.empty() ? "" : ": " + profile.description) + "\n";
+  text += "switch  bits 8..1\n";
+  for (const auto& outcome : outcomes) {
+    char line[64];
+    if (outcome.changedBits.empty()) {
+      std::snprintf(line, sizeof line, "%6u  %s  already as wanted",
+                    static_cast<unsigned>(outcome.before.number), BitsText(outcome.before).c_str());
+    } else {
+      std::snprintf(line, sizeof line, "%6u  %s -> %s",
+                    static_cast<unsigned>(outcome.before.number), BitsText(outcome.before).c_str(),
+                    BitsText(outcome.after).c_str());
+    }
+    text += line;
+    if (!outcome.wanted->description.empty()) text += "  " + outcome.wanted->description;
+    text += "\n" + BitLines(outcome);
+  }
+  const size_t changed = ChangedCount(outcomes);
+  if (!backup.empty()) text += "Saved the switches' previous bits to " + backup + ".\n";
+  if (changed == 0) {
+    text += "Nothing to change: the printer already holds what the profile wants.\n";
+  } else if (check) {
+    text += std::to_string(changed) + " of " + SwitchCount(outcomes.size()) +
+            " would change (--check: nothing was sent).\n";
+  } else {
+    text += "Changed " + std::to_string(changed) + " of " + SwitchCount(outcomes.size()) + ".\n";
+  }
+  return text;
+}
+
+ordered_json Json(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
+                  const std::string& backup) {
+  ordered_json doc = {{"ok", true}, {"command", "apply"}, {"file", profile.path}};
+  doc["check"] = check;
+  doc["changed"] = ChangedCount(outcomes) > 0;
+  doc["switches"] = ordered_json::array();
+  for (const auto& outcome : outcomes) {
+    doc["switches"].push_back({{"number", outcome.before.number},
+                               {"before", BitsText(outcome.before)},
+                               {"after", BitsText(outcome.after)},
+                               {"changed", !outcome.changedBits.empty()},
+                               {"bits", outcome.changedBits}});
+  }
+  doc["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
+  return doc;
+}
+
+}  // namespace
+
+void DeclareApply(CLI::App& app, ApplyOptions& options) {
+  auto* apply = app.add_subcommand(
+      "apply", "Make the printer hold what a profile wants; nothing is sent when it already does");
+  apply->add_option("profile", options.profile, "The profile: wanted switch bits and options")
+      ->type_name("PROFILE")
+      ->required();
+  apply->add_flag("--check", options.check, "Only report what would change; send no set command");
+  apply
+      ->add_option("--backup", options.backup,
+                   "Save the touched switches' bits to FILE before changing any")
+      ->type_name("FILE");
+}
+
+int RunApply(const GlobalOptions& global, const ApplyOptions& options, Output& output) {
+  const Profile profile = LoadProfile(options.profile);
+  if (!options.backup.empty()) CheckBackupTarget(options.backup);
+
+  // The bar must outlive the session, which registers it with the engine.
+  Progress progress(stderr, ShouldDrawProgress(global.quiet, global.json, global.trace));
+  Session session(global, progress);
+  Records wanted;
+  for (const auto& s : profile.switches) wanted.push_back(s.bits);
+  Records before = RecordsFor(wanted);
+  session.ReadSwitches(before);
+  std::vector<Outcome> outcomes = Compare(profile, before);
+
+  Records writes;
+  for (const auto& outcome : outcomes) {
+    if (!outcome.changedBits.empty()) writes.push_back(SetRecord(outcome));
+  }
+  std::string backup;
+  if (!writes.empty() && !options.check) {
+    if (!options.backup.empty()) {
+      SaveBackup(options.backup, before);
+      backup = options.backup;
+    }
+    session.WriteSwitches(writes);
+    Records found = RecordsFor(writes);
+    session.ReadSwitches(found);
+    TakeReadBack(outcomes, found);
+  }
+
+  if (output.json()) {
+    output.Print(Json(profile, outcomes, options.check, backup).dump(2) + "\n");
+  } else if (!output.quiet()) {
+    output.Print(Text(profile, outcomes, options.check, backup));
+  }
+  return kExitOk;
+}
+
+}  // namespace prncfg::cli
