@@ -124,7 +124,7 @@ std::string BitLines(const Outcome& outcome) {
               ((outcome.after.bits[i] == 1) != option->inverted ? "on" : "off");
     }
     char line[64];
-    std::snprintf(line, sizeof line, "          %-14s  ", value.c_str());
+    std::snprintf(line, sizeof line, "          %-18s  ", value.c_str());
     text += line + label + "\n";
   }
   return text;
