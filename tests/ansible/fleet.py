@@ -185,9 +185,12 @@ class Ansible:
             "ANSIBLE_RETRY_FILES_ENABLED": "false",
             "ANSIBLE_LOCALHOST_WARNING": "false",
             "PYTHONDONTWRITEBYTECODE": "1",
+            # Modules unpack themselves under TMPDIR.
+            "TMPDIR": os.path.join(self.dir, "tmp"),
             "PATH": os.path.dirname(CLI) + os.pathsep + os.environ.get("PATH", ""),
         })
         os.makedirs(self.env["HOME"])
+        os.makedirs(self.env["TMPDIR"])
 
     def run(self, program, args, timeout=PLAYBOOK_TIMEOUT_S, env=None):
         """Runs an Ansible program in its own process group, which is killed
