@@ -112,5 +112,6 @@ class CollectionTest(unittest.TestCase):
                     if playbook == example:
                         self.assertEqual(state["2"], "10000001")
 
+
 if __name__ == "__main__":
     unittest.main()

@@ -104,8 +104,9 @@ class FleetTest(unittest.TestCase):
                 self.assertEqual(result["after"], {n: wanted[p.name][n] for n in TOUCHED})
                 self.assertEqual(result["backup_file"], os.path.join(backups, p.name + ".json"))
                 with open(result["backup_file"]) as backup:
-                    self.assertEqual({str(s["number"]): s["bits"] for s in json.load(backup)["switches"]},
-                                     {n: first[p.name][n] for n in TOUCHED})
+                    saved_switches = json.load(backup)["switches"]
+                self.assertEqual({str(s["number"]): s["bits"] for s in saved_switches},
+                                 {n: first[p.name][n] for n in TOUCHED})
 
         # The second run finds every printer as wanted: nothing changes, and
         # the printers are only read.

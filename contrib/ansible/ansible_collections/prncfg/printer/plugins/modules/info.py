@@ -82,12 +82,16 @@ settings:
   type: dict
   sample: {"switch5Bit3": true, "switch8Bit1Inverted": false}
 rc:
-  description: prncfg's exit status; 1 for a printer or port failure, 2 for an argument prncfg refused.
+  description:
+    - prncfg's exit status; 1 for a printer or port failure, 2 for an argument
+      prncfg refused.
   returned: failure
   type: int
   sample: 1
 result_code:
-  description: The library's result code of a printer failure, for example -64 for a printer that did not answer.
+  description:
+    - The library's result code of a printer failure, for example -64 for a
+      printer that did not answer.
   returned: failure, when the library reported the failure
   type: int
   sample: -64
@@ -114,7 +118,8 @@ def run_module():
         if not 1 <= number <= 255:
             module.fail_json(msg="switches: %d is not a switch number from 1 to 255." % number)
     if numbers == []:
-        module.fail_json(msg="switches: give at least one switch number, or leave it out for 1 to 8.")
+        module.fail_json(
+            msg="switches: give at least one switch number, or leave it out for 1 to 8.")
 
     # Options first: prncfg refuses an unknown name before it opens the port,
     # so a misspelt name fails the task before the printer is asked anything.

@@ -119,12 +119,16 @@ backup_file:
   type: str
   sample: /var/backups/printer-switches.json
 rc:
-  description: prncfg's exit status; 1 for a printer or port failure, 2 for an argument prncfg refused.
+  description:
+    - prncfg's exit status; 1 for a printer or port failure, 2 for an argument
+      prncfg refused.
   returned: failure
   type: int
   sample: 1
 result_code:
-  description: The library's result code of a printer failure, for example -64 for a printer that did not answer.
+  description:
+    - The library's result code of a printer failure, for example -64 for a
+      printer that did not answer.
   returned: failure, when the library reported the failure
   type: int
   sample: -64
