@@ -1,22 +1,15 @@
-// `prncfg apply`: reads the switches a profile touches, writes only the bits
-// that differ in one set command, reads them back, and reports each switch
-// before and after as text or JSON.
-#include "apply_command.h"
-
-#include <CLI/CLI.hpp>
+// `prncfg apply`: writes only the profile's bits that differ, in one set
+// command, reads them back, and reports each switch before and after.
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "backup_file.h"
-#include "exit_status.h"
+#include "command.h"
 #include "profile.h"
-#include "progress.h"
 #include "switch_text.h"
 
 namespace prncfg::cli {
 namespace {
 
-using nlohmann::ordered_json;
 using Records = std::vector<MemorySwitchRecord>;
 
 // One switch the profile touches: as the printer held it, and as it holds it
@@ -120,8 +113,10 @@ std::string BitLines(const Outcome& outcome) {
                                         std::to_string(outcome.after.bits[i]);
     std::string label = description;
     if (label.empty()) {
-      label = std::string(option->name) + " " +
-              ((outcome.after.bits[i] == 1) != option->inverted ? "on" : "off");
+      label =
+          std::string(option->name) + " " +
+          ((outcome.after.bits[i] == 1) != (option->polarity == PRNCFG_POLARITY_INVERTED) ? "on"
+                                                                                          : "off");
     }
     char line[64];
     std::snprintf(line, sizeof line, "          %-18s  ", value.c_str());
@@ -130,8 +125,8 @@ std::string BitLines(const Outcome& outcome) {
   return text;
 }
 
-std::string Text(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
-                 const std::string& backup) {
+std::string ReportText(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
+                       const std::string& backup) {
   std::string text = "Profile " + profile.path +
                      (profile.description.empty() ? "" : ": " + profile.description) + "\n";
   text += "switch  bits 8..1\n";
@@ -162,45 +157,31 @@ std::string Text(const Profile& profile, const std::vector<Outcome>& outcomes, b
   return text;
 }
 
-ordered_json Json(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
-                  const std::string& backup) {
-  ordered_json doc = {{"ok", true}, {"command", "apply"}, {"file", profile.path}};
-  doc["check"] = check;
-  doc["changed"] = ChangedCount(outcomes) > 0;
-  doc["switches"] = ordered_json::array();
+// The fields after "ok" and "command".
+ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
+                        const std::string& backup) {
+  ordered_json fields = {{"file", profile.path}};
+  fields["check"] = check;
+  fields["changed"] = ChangedCount(outcomes) > 0;
+  fields["switches"] = ordered_json::array();
   for (const auto& outcome : outcomes) {
-    doc["switches"].push_back({{"number", outcome.before.number},
-                               {"before", BitsText(outcome.before)},
-                               {"after", BitsText(outcome.after)},
-                               {"changed", !outcome.changedBits.empty()},
-                               {"bits", outcome.changedBits}});
+    fields["switches"].push_back({{"number", outcome.before.number},
+                                  {"before", BitsText(outcome.before)},
+                                  {"after", BitsText(outcome.after)},
+                                  {"changed", !outcome.changedBits.empty()},
+                                  {"bits", outcome.changedBits}});
   }
-  doc["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
-  return doc;
+  fields["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
+  return fields;
 }
 
-}  // namespace
+int Run(const Invocation& in) {
+  const std::string& backupTarget = in.arguments.Text("--backup");
+  const bool check = in.arguments.Flag("--check");
+  const Profile profile = LoadProfile(in.arguments.Text("profile"));
+  if (!backupTarget.empty()) CheckBackupTarget(backupTarget);
 
-void DeclareApply(CLI::App& app, ApplyOptions& options) {
-  auto* apply = app.add_subcommand(
-      "apply", "Make the printer hold what a profile wants; nothing is sent when it already does");
-  apply->add_option("profile", options.profile, "The profile: wanted switch bits and options")
-      ->type_name("PROFILE")
-      ->required();
-  apply->add_flag("--check", options.check, "Only report what would change; send no set command");
-  apply
-      ->add_option("--backup", options.backup,
-                   "Save the touched switches' bits to FILE before changing any")
-      ->type_name("FILE");
-}
-
-int RunApply(const GlobalOptions& global, const ApplyOptions& options, Output& output) {
-  const Profile profile = LoadProfile(options.profile);
-  if (!options.backup.empty()) CheckBackupTarget(options.backup);
-
-  // The bar must outlive the session, which registers it with the engine.
-  Progress progress(stderr, ShouldDrawProgress(global.quiet, global.json, global.trace));
-  Session session(global, progress);
+  Session session(in.global);
   Records wanted;
   for (const auto& s : profile.switches) wanted.push_back(s.bits);
   Records before = RecordsFor(wanted);
@@ -212,10 +193,10 @@ int RunApply(const GlobalOptions& global, const ApplyOptions& options, Output& o
     if (!outcome.changedBits.empty()) writes.push_back(SetRecord(outcome));
   }
   std::string backup;
-  if (!writes.empty() && !options.check) {
-    if (!options.backup.empty()) {
-      SaveBackup(options.backup, before);
-      backup = options.backup;
+  if (!writes.empty() && !check) {
+    if (!backupTarget.empty()) {
+      SaveBackup(backupTarget, before);
+      backup = backupTarget;
     }
     session.WriteSwitches(writes);
     Records found = RecordsFor(writes);
@@ -223,12 +204,29 @@ int RunApply(const GlobalOptions& global, const ApplyOptions& options, Output& o
     TakeReadBack(outcomes, found);
   }
 
-  if (output.json()) {
-    output.Print(Json(profile, outcomes, options.check, backup).dump(2) + "\n");
-  } else if (!output.quiet()) {
-    output.Print(Text(profile, outcomes, options.check, backup));
+  if (in.output.Json()) {
+    in.output.Document(ReportJson(profile, outcomes, check, backup));
+  } else if (!in.output.Quiet()) {
+    in.output.Text(ReportText(profile, outcomes, check, backup));
   }
   return kExitOk;
 }
+
+}  // namespace
+
+extern const Command kApplyCommand;
+const Command kApplyCommand{
+    "apply",
+    "Make the printer hold what a profile wants; nothing is sent when it already does",
+    {Positional("profile", "PROFILE", "The profile: wanted switch bits and options",
+                ValueKind::kFile, true, false),
+     Flag("--check", "Only report what would change; send no set command"),
+     ValueOption("--backup", "FILE", "Save the touched switches' bits to FILE before changing any",
+                 ValueKind::kFile)},
+    {{"prncfg apply shop.json --check", "what the profile would change; nothing is sent"},
+     {"prncfg --port tcp:192.168.1.50 apply shop.json", "only the bits that differ, in one set"},
+     {"prncfg apply shop.json --backup before.json", "saving the touched switches' bits first"}},
+    Run,
+};
 
 }  // namespace prncfg::cli

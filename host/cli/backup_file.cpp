@@ -1,3 +1,5 @@
+// The backup file's JSON: loading with a sentence for every flaw, and saving
+// through a temporary file renamed over the old one.
 #include "backup_file.h"
 
 #include <fcntl.h>
@@ -111,10 +113,10 @@ void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& 
     if (ok) done += static_cast<size_t>(n);
   }
   ok = ok && fsync(fd) == 0;
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   ok = close(fd) == 0 && ok;
   if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = ok ? errno : saved_errno;
+    const int error = ok ? errno : savedErrno;
     unlink(temp.c_str());
     Bad(path, "cannot be written: " + std::string(std::strerror(error)) + ".");
   }

@@ -188,20 +188,21 @@ class ProfileReader {
       if (!value.is_string() || (value != "on" && value != "off")) {
         Bad(key, "must be \"on\" or \"off\"");
       }
-      const uint8_t bitValue = (value == "on") != option->inverted ? 1 : 0;
+      const uint8_t bitValue =
+          (value == "on") != (option->polarity == PRNCFG_POLARITY_INVERTED) ? 1 : 0;
       const size_t bit = static_cast<size_t>(option->bit - 1);
-      auto found = Find(option->switch_number);
+      auto found = Find(option->switchNumber);
       if (found == profile_.switches.end()) {
         WantedSwitch added{};
-        added.bits.number = option->switch_number;
+        added.bits.number = option->switchNumber;
         std::fill(std::begin(added.bits.bits), std::end(added.bits.bits), kKeepBit);
         profile_.switches.push_back(added);
         found = profile_.switches.end() - 1;
       }
-      BitSource& source = Source(option->switch_number, bit);
+      BitSource& source = Source(option->switchNumber, bit);
       if (!source.key.empty() && source.value != bitValue) {
         Bad(key, "asks for bit " + std::to_string(option->bit) + " of switch " +
-                     std::to_string(option->switch_number) + " to be " + std::to_string(bitValue) +
+                     std::to_string(option->switchNumber) + " to be " + std::to_string(bitValue) +
                      ", but " + source.key + " asks for " + std::to_string(source.value));
       }
       source = {key, bitValue};

@@ -34,7 +34,7 @@ PortStatus SimConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receive
     count += static_cast<uint32_t>(due.size());
     // A piece of a chunked reply is delivered on its own, like a burst on a
     // line after which the sender pauses.
-    if (count == size || printer_.faults().chunk > 0 || !printer_.HasOutput()) break;
+    if (count == size || printer_.Faults().chunk > 0 || !printer_.HasOutput()) break;
     if (printer_.NextDue() > Clock::now() + wait_.quietGap()) break;
     std::this_thread::sleep_until(printer_.NextDue());
   }

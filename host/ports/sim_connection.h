@@ -6,7 +6,7 @@
 
 #include "connection.h"
 #include "line_timing.h"
-#include "virtual_printer.h"
+#include "persistent_printer.h"
 
 namespace prncfg::host {
 
@@ -22,12 +22,12 @@ class SimConnection : public Connection {
   bool IsOpen() const override { return true; }
   void DiscardInput() override;
 
-  VirtualPrinter& printer() { return printer_; }
+  PersistentPrinter& printer() { return printer_; }
 
  private:
   void Trace(TraceDirection direction, const uint8_t* bytes, size_t count) const;
 
-  VirtualPrinter printer_;
+  PersistentPrinter printer_;
   ConnectionOptions options_;
   ReplyWait wait_;
   int busyLeft_;

@@ -21,15 +21,15 @@
 #include <string>
 
 #include "line_server.h"
-#include "virtual_printer.h"
+#include "persistent_printer.h"
 
 namespace {
 
 using prncfg::host::GarbleMode;
 using prncfg::host::LineServer;
+using prncfg::host::PersistentPrinter;
 using prncfg::host::SimError;
 using prncfg::host::SimOptions;
-using prncfg::host::VirtualPrinter;
 
 struct Fd {
   int fd = -1;
@@ -117,7 +117,7 @@ void Announce(const std::string& uri) {
   std::cout << "listening " << uri << std::endl;  // one line, flushed
 }
 
-int ServeTcp(VirtualPrinter& printer, LineServer& server, int listenFd, int stopFd) {
+int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd) {
   for (;;) {
     pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -133,7 +133,7 @@ int ServeTcp(VirtualPrinter& printer, LineServer& server, int listenFd, int stop
     printer.ResetLine();
     const LineServer::End end = server.Serve(client.fd, stopFd);
     if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.error() << "\n";
+    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.Error() << "\n";
   }
 }
 
@@ -159,7 +159,7 @@ int ServePty(LineServer& server, int stopFd) {
   for (;;) {
     const LineServer::End end = server.Serve(master.fd, stopFd);
     if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) Die(server.error() + ".");
+    if (end == LineServer::End::kFailed) Die(server.Error() + ".");
   }
 }
 
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   if (stop.fd < 0) Die("cannot watch for signals: " + ErrnoText() + ".");
 
   try {
-    VirtualPrinter printer(options);
+    PersistentPrinter printer(options);
     auto print = [](const std::string& entry) { std::cerr << "prncfg-sim: " << entry << "\n"; };
     LineServer server(printer, verbose ? LineServer::Sink(print) : LineServer::Sink(), print);
     if (pty) return ServePty(server, stop.fd);

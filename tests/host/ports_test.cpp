@@ -3,9 +3,11 @@
 // the in-process virtual printer, and the PortInterface binding.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "connection.h"
@@ -24,11 +27,35 @@
 namespace prncfg::host {
 namespace {
 
-using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
+using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 using Clock = std::chrono::steady_clock;
 using testing::ServedLine;
 
 const Bytes kReadSwitch1 = {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, 0x01};
+
+// Waits, up to a generous deadline, until `ready` holds; false when it never
+// did. Used instead of sleeping for a guessed time.
+bool WaitFor(const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+// Bytes waiting to be read on `fd` (FIONREAD).
+int Pending(int fd) {
+  int count = 0;
+  return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// True once the other end has taken in every byte sent on socket `fd`: the
+// send queue holds nothing unacknowledged (SIOCOUTQ).
+bool Delivered(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued == 0;
+}
 
 ConnectionOptions WithTimeout(int ms) {
   ConnectionOptions options;
@@ -162,8 +189,8 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
       {});
   auto* sim = dynamic_cast<SimConnection*>(connection.get());
   ASSERT_NE(sim, nullptr);
-  const SimFaults& faults = sim->printer().faults();
-  EXPECT_EQ(sim->printer().switchCount(), 12);
+  const SimFaults& faults = sim->printer().Faults();
+  EXPECT_EQ(sim->printer().SwitchCount(), 12);
   EXPECT_EQ(faults.busyWrites, 2);
   EXPECT_EQ(faults.baud, 9600u);
   EXPECT_EQ(faults.chunk, 3u);
@@ -172,9 +199,9 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
   EXPECT_TRUE(faults.noAck);
   EXPECT_TRUE(faults.silent);
   EXPECT_TRUE(faults.ignoreSet);
-  EXPECT_EQ(sim->printer().stateFile(), "");
+  EXPECT_EQ(sim->printer().StateFile(), "");
   auto plain = OpenConnection("sim:", {});
-  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().switchCount(), 8);
+  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().SwitchCount(), 8);
 }
 
 TEST(SimPort, BusyWritesAcceptNothingThenEverything) {
@@ -268,11 +295,17 @@ TEST(SerialPort, PacedRepliesOverARealPty) {
   // A reply that arrived after the exchange gave up is thrown away by the
   // next exchange's discard instead of being taken as its answer.
   WriteAll(*connection, kReadSwitch1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A second descriptor of the terminal sees the same input queue: wait until
+  // the whole reply has arrived there.
+  const int probe = ::open(line->device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(probe, 0);
+  const bool arrived =
+      WaitFor([&] { return Pending(probe) >= static_cast<int>(SwitchReply("00000000").size()); });
+  ::close(probe);
+  ASSERT_TRUE(arrived);
   connection->DiscardInput();
-  const Bytes enter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
-  WriteAll(*connection, enter);
-  EXPECT_EQ(CollectReply(*connection).bytes, (Bytes{0x37, 0x20, 0x00}));
+  WriteAll(*connection, kEnter);
+  EXPECT_EQ(CollectReply(*connection).bytes, kAck);
 }
 
 // Bytes that a terminal in its default mode would change or act on (CR, LF,
@@ -376,7 +409,8 @@ TEST_F(TcpPeer, ReplyInTwoBurstsIsOneRead) {
   const Bytes reply = SwitchReply("10000000");
   std::thread peer([&] {
     PeerSends(Bytes(reply.begin(), reply.begin() + 4));
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    // Two bursts: the second leaves once the first has arrived.
+    EXPECT_TRUE(WaitFor([&] { return Delivered(peer_); }));
     PeerSends(Bytes(reply.begin() + 4, reply.end()));
   });
   const Reply got = CollectReply(*connection_);
@@ -387,11 +421,11 @@ TEST_F(TcpPeer, ReplyInTwoBurstsIsOneRead) {
 
 TEST_F(TcpPeer, StaleBytesAreDiscarded) {
   PeerSends({0x37, 0x21, 0x31});
-  // Wait until the stale bytes are in the socket's buffer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The stale bytes are in the connection's socket buffer once delivered.
+  ASSERT_TRUE(WaitFor([&] { return Delivered(peer_); }));
   connection_->DiscardInput();
-  PeerSends({0x37, 0x20, 0x00});
-  EXPECT_EQ(CollectReply(*connection_).bytes, (Bytes{0x37, 0x20, 0x00}));
+  PeerSends(kAck);
+  EXPECT_EQ(CollectReply(*connection_).bytes, kAck);
 }
 
 TEST_F(TcpPeer, FullSendBufferIsBusyWithTheBytesTaken) {
@@ -457,7 +491,7 @@ TEST_F(TcpPeer, BindingRoutesThePortFunctionsAndDropsTheHandleOnClose) {
   }
 
   PeerSends({0x37, 0x20});  // stale, before the preparation command
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitFor([&] { return Delivered(peer_); }));
   port->prepareHook();
   ::close(peer_);
   peer_ = -1;

@@ -1,3 +1,5 @@
+// The test platform layer: allocations counted and refused on request, pauses
+// counted instead of slept.
 #include "fake_platform.h"
 
 #include <cstdlib>

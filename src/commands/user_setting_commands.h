@@ -2,7 +2,7 @@
 // customized-value requests (GS ( E, function 06, one value number each).
 #pragma once
 
-#include "commands/lumo_cmd_base.h"
+#include "commands/keyed_builder.h"
 
 namespace prncfg {
 

@@ -1,4 +1,6 @@
-#include "commands/orv_memory_switch.h"
+// The key/length table of the memory-switch commands and the lookup the
+// encoders and operations size their buffers with.
+#include "commands/memory_switch_builder.h"
 
 namespace prncfg {
 namespace {

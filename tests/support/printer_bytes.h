@@ -1,4 +1,5 @@
-// The printer's command and reply bytes, written out for the host tests.
+// The printer's command and reply bytes, written out once from its command
+// format for every test: the library's traffic is checked against these.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +9,16 @@
 #include <utility>
 #include <vector>
 
-namespace prncfg::host::testing {
+namespace prncfg::test {
 
 using Bytes = std::vector<uint8_t>;
 
 inline const Bytes kPrepare = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00};
 inline const Bytes kEnter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
 inline const Bytes kExit = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 'O', 'U', 'T'};
+// The acknowledgement of user setting mode, and the refusal of it.
 inline const Bytes kAck = {0x37, 0x20, 0x00};
+inline const Bytes kRefusal = {0x37, 0x22, 0x00};
 
 inline Bytes ReadRequest(uint8_t number) { return {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, number}; }
 
@@ -29,6 +32,17 @@ inline Bytes SetCommand(const std::vector<std::pair<uint8_t, std::string>>& grou
     bytes.insert(bytes.end(), digits.begin(), digits.end());
   }
   return bytes;
+}
+
+inline Bytes Join(std::initializer_list<Bytes> parts);
+
+// One set command of groups given as bytes: a switch number and eight digits.
+inline Bytes SetCommandOf(std::initializer_list<Bytes> groups) {
+  const Bytes body = Join(groups);
+  const size_t count = body.size() + 1;
+  return Join({{0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF),
+                static_cast<uint8_t>(count >> 8), 0x03},
+               body});
 }
 
 // 37 21, the digits of bits 8 to 1, NUL; `mark` and `nul` spoil it on request.
@@ -45,4 +59,4 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-}  // namespace prncfg::host::testing
+}  // namespace prncfg::test

@@ -1,4 +1,6 @@
-#include "commands/orv_prn_ctrl.h"
+// The printer-control commands as constant bytes, among them the preparation
+// command sent before every read and write.
+#include "commands/printer_control_commands.h"
 
 #include "commands/fixed_command.h"
 

@@ -24,8 +24,8 @@ class CLumoCmdBase {
   // neither the buffer nor the length is changed.
   virtual BuildStatus BuildCommand(uint32_t key, uint8_t* buffer, uint32_t* length) const = 0;
 
-  // The length of `key`'s command in `table`, or 0 when the table does not
-  // list the key. Key 0 always gives 0.
+  // The length of `key`'s command in `table` (a class's own table, never
+  // null), or 0 when the table does not list the key. Key 0 always gives 0.
   virtual uint32_t LookupLength(uint32_t key, const KeyLengthEntry* table) const;
 
  protected:

@@ -1,6 +1,12 @@
-#include "api/result_codes.h"
+// The translations of port and builder statuses into result codes, every row
+// and values beside them.
+#include "engine/status_translation.h"
 
 #include <gtest/gtest.h>
+#include <prncfg_results.h>
+
+#include <set>
+#include <string>
 
 namespace prncfg {
 namespace {
@@ -40,6 +46,25 @@ TEST(ResultCodes, BuildStatusTranslation) {
     SCOPED_TRACE(c.status);
     EXPECT_EQ(MapBuildStatus(c.status), c.expected);
   }
+}
+
+// Every code a translation can give has a row in the public result table, so
+// a host never shows "unknown" for a result of the library.
+TEST(ResultCodes, EveryTranslatedCodeHasItsText) {
+  std::set<ResultCode> codes;
+  for (const PortCase& c : kPortCases) codes.insert(MapPortStatus(c.status));
+  for (const BuildCase& c : kBuildCases) codes.insert(MapBuildStatus(c.status));
+  for (const ResultCode code : codes) {
+    SCOPED_TRACE(code);
+    const PrncfgResultText text = PrncfgDescribeResult(code);
+    EXPECT_NE(text.cause, PRNCFG_CAUSE_UNKNOWN);
+    EXPECT_EQ(text.code, code);
+    EXPECT_EQ(text.cause == PRNCFG_CAUSE_NONE, code == PRNCFG_OK);
+  }
+  std::set<std::string> names;
+  for (const PrncfgResultText& row : kPrncfgResults) names.insert(row.name);
+  EXPECT_EQ(names.size(), std::size(kPrncfgResults)) << "two rows share a name";
+  EXPECT_EQ(PrncfgDescribeResult(0).cause, PRNCFG_CAUSE_UNKNOWN);
 }
 
 }  // namespace

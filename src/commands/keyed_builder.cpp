@@ -1,9 +1,11 @@
-#include "commands/lumo_cmd_base.h"
+// The steps every keyed builder shares: the length lookup in a key/length
+// table and the checks made before a command is written.
+#include "commands/keyed_builder.h"
 
 namespace prncfg {
 
 uint32_t CLumoCmdBase::LookupLength(uint32_t key, const KeyLengthEntry* table) const {
-  if (table == nullptr || key == 0) return 0;
+  if (key == 0) return 0;
   for (const KeyLengthEntry* entry = table; entry->key != 0; ++entry) {
     if (entry->key == key) return entry->length;
   }

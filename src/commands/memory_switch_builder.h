@@ -4,7 +4,7 @@
 // nothing.
 #pragma once
 
-#include "commands/lumo_cmd_base.h"
+#include "commands/keyed_builder.h"
 
 namespace prncfg {
 

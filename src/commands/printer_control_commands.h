@@ -2,7 +2,7 @@
 // itself sends only PRNCTRL_PREPARE, before every read and write of switches.
 #pragma once
 
-#include "commands/lumo_cmd_base.h"
+#include "commands/keyed_builder.h"
 
 namespace prncfg {
 

@@ -1,4 +1,6 @@
-#include "commands/orv_custum_value.h"
+// The commands that enter and end user setting mode, the customized-value
+// requests, and the check of the mode's acknowledgement.
+#include "commands/user_setting_commands.h"
 
 #include <array>
 

@@ -1,4 +1,6 @@
-#include "api/result_codes.h"
+// The fixed tables from port and builder statuses to result codes, searched in
+// order; a status without a row is PRNCFG_ERR_PORT_CLOSED.
+#include "engine/status_translation.h"
 
 namespace prncfg {
 namespace {
