@@ -188,6 +188,8 @@ int main(int argc, char** argv) {
   app.add_flag("--silent", options.faults.silent, "Fault: understand everything, answer nothing");
   app.add_flag("--no-ack", options.faults.noAck,
                "Fault: refuse the enter command (answer 37 22 00, stay in normal mode)");
+  app.add_flag("--ignore-set", options.faults.ignoreSet,
+               "Fault: acknowledge user setting mode but change no switch on a set command");
   app.add_option("--garble", garble,
                  "Fault: spoil switch replies (header: 37 3F ..., no-nul: no final NUL)")
       ->check(CLI::IsMember({"header", "no-nul"}));
