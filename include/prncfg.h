@@ -24,6 +24,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* PRNCFG_VERSION_MAJOR, _MINOR, _PATCH and PRNCFG_VERSION_STRING: the version
+ * of this header set. prncfg_version.h is made by the build and installed
+ * beside this file. */
+#include "prncfg_version.h"
+
 /*
  * Linking. On Windows the functions live in prncfg.dll and PRNCFG_API marks
  * them as imported from it; the library's own build defines
@@ -346,7 +351,8 @@ PRNCFG_API int32_t PRNCFG_CALL UnregisterCallback(EngineHandle engine);
 /**
  * Reads memory switches from the printer: the preparation command once, then
  * one request and one reply per record, in array order. Reports progress
- * count + 2 times: 0, then (100 * i) / count after record i, then 100.
+ * count + 2 times: 0, then (100 * i) / count after the record at index i
+ * (counting from 0, so 3 records report 0, 0, 33, 66, 100), then 100.
  *
  * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
  * @param count    Number of records; 1 or more, else PRNCFG_ERR_PARAMETER.

@@ -20,7 +20,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "prncfg.h"
 
@@ -77,15 +76,14 @@ PRNCFG_CONSTANT_TABLE PrncfgOption kPrncfgOptions[PRNCFG_OPTION_COUNT] = {
 /** The member of `setting` that `option` names, as stored (any non-zero value is on). */
 static inline uint32_t PrncfgOptionValue(const PrinterSetting* setting,
                                          const PrncfgOption* option) {
-  uint32_t value;
-  memcpy(&value, (const unsigned char*)setting + option->offset, sizeof value);
-  return value;
+  /* Every option member is a uint32_t, so the member is read as one. */
+  return *(const uint32_t*)(const void*)((const unsigned char*)setting + option->offset);
 }
 
 /** Stores `value` in the member of `setting` that `option` names. */
 static inline void PrncfgSetOptionValue(PrinterSetting* setting, const PrncfgOption* option,
                                         uint32_t value) {
-  memcpy((unsigned char*)setting + option->offset, &value, sizeof value);
+  *(uint32_t*)(void*)((unsigned char*)setting + option->offset) = value;
 }
 
 #endif /* PRNCFG_OPTIONS_H */

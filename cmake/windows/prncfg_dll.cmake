@@ -58,13 +58,12 @@ add_custom_command(OUTPUT ${PRNCFG_PACKAGE_DIR}/prncfg.lib
   DEPENDS ${PRNCFG_DEF_FILE}
   COMMENT "Making the MSVC import library prncfg.lib"
   VERBATIM)
-file(GLOB prncfg_public_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/*.h)
 # The package's DLL is the built one without its debugging information, which
 # stays in the build tree's copy.
 add_custom_target(prncfg_package ALL
   COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${PRNCFG_PACKAGE_DIR}/prncfg.dll $<TARGET_FILE:prncfg>
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_LINKER_FILE:prncfg> ${PRNCFG_DEF_FILE}
-          ${prncfg_public_headers} ${PRNCFG_PACKAGE_DIR}
+          ${PRNCFG_PUBLIC_HEADERS} ${PRNCFG_PACKAGE_DIR}
   DEPENDS prncfg ${PRNCFG_PACKAGE_DIR}/prncfg.lib
   COMMENT "Laying out ${PRNCFG_PACKAGE_DIR}"
   VERBATIM)

@@ -3,7 +3,6 @@
 #include "backup_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "exit_status.h"
 #include "switch_text.h"
+#include "user_file.h"
 
 namespace prncfg::cli {
 namespace {
@@ -27,59 +27,10 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// "-" is standard input or output, which has no name of its own.
-std::string DisplayName(const std::string& path) {
-  return path == kStandardStream ? std::string("(standard input)") : path;
-}
+UserFile BackupInput(const std::string& path) { return {path, "backup file"}; }
 
 [[noreturn]] void Bad(const std::string& path, const std::string& what) {
-  throw FileError("The backup file " + DisplayName(path) + " " + what);
-}
-
-// A backup is a few hundred bytes; the bound keeps a device or a huge file
-// from filling memory.
-constexpr size_t kMaxBackupBytes = 1 << 20;
-
-// The whole of a backup file the user named, or of stdin for "-". Only a
-// regular file is read, so that a directory, a FIFO or a device gives a file
-// error rather than an exception or a wait.
-std::string ReadInputFile(const std::string& path) {
-  int fd = STDIN_FILENO;
-  if (path != kStandardStream) {
-    // O_NONBLOCK: opening a FIFO does not wait for a writer.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) Bad(path, "cannot be opened: " + std::string(std::strerror(errno)) + ".");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      const bool directory = S_ISDIR(info.st_mode);
-      ::close(fd);
-      Bad(path, directory ? "cannot be read: it is a directory."
-                          : "cannot be read: it is not a regular file.");
-    }
-  }
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN && fd == STDIN_FILENO) {
-      pollfd wait{fd, POLLIN, 0};
-      ::poll(&wait, 1, -1);
-      continue;
-    }
-    if (n <= 0) {
-      const int error = n < 0 ? errno : 0;
-      if (fd != STDIN_FILENO) ::close(fd);
-      if (error != 0) Bad(path, "cannot be read: " + std::string(std::strerror(error)) + ".");
-      break;
-    }
-    content.append(buffer, static_cast<size_t>(n));
-    if (content.size() > kMaxBackupBytes) {
-      if (fd != STDIN_FILENO) ::close(fd);
-      Bad(path, "is larger than 1 MiB; it is not a prncfg switch backup.");
-    }
-  }
-  return content;
+  throw FileError(BackupInput(path).Named() + " " + what);
 }
 
 MemorySwitchRecord EntryRecord(const std::string& path, const ordered_json& entry, size_t index) {
@@ -99,50 +50,11 @@ MemorySwitchRecord EntryRecord(const std::string& path, const ordered_json& entr
   return record;
 }
 
-// Bytes no text file holds: a file with them is not JSON at all.
-bool LooksBinary(const std::string& content) {
-  return std::any_of(content.begin(), content.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
-  });
-}
-
-// The JSON of a file the user named; every flaw is a file Failure in our own
-// words, with the line and column where the parser stopped.
-ordered_json ParseJson(const std::string& path, const std::string& content) {
-  if (LooksBinary(content)) Bad(path, "is not a JSON file.");
-  try {
-    return ordered_json::parse(content);
-  } catch (const ordered_json::parse_error& error) {
-    // byte counts from 1 and points just past the character that stopped it.
-    const size_t at = std::min(error.byte == 0 ? 0 : error.byte - 1, content.size());
-    size_t line = 1;
-    size_t column = 1;
-    for (size_t i = 0; i < at; ++i) {
-      if (content[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    const std::string why = at >= content.size()
-                                ? "the file ends before the JSON does"
-                                : "unexpected '" + std::string(1, content[at]) + "'";
-    throw FileError(DisplayName(path) + " line " + std::to_string(line) + ", column " +
-                    std::to_string(column) + ": " + why + "; the backup file is not valid JSON.");
-  } catch (const ordered_json::out_of_range&) {
-    Bad(path, "holds a number too large to read; it is not a prncfg switch backup.");
-  } catch (const ordered_json::exception&) {
-    Bad(path, "is not valid JSON.");
-  }
-}
-
 }  // namespace
 
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path) {
-  const std::string content = ReadInputFile(path);
-  const ordered_json doc = ParseJson(path, content);
+  const UserFile input = BackupInput(path);
+  const ordered_json doc = input.Parse(input.Read());
   const auto format = doc.is_object() ? doc.find("format") : doc.end();
   if (!doc.is_object() || format == doc.end() || !format->is_string() ||
       *format != kBackupFormat) {

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "user_file.h"
+
 namespace prncfg::cli {
 
 constexpr const char* kBackupFormat = "prncfg-switches";
 constexpr int kBackupVersion = 1;
-// As a file name: standard input for loading, standard output for `backup`.
-constexpr const char* kStandardStream = "-";
 
 // Throws a file Failure naming the file and what is wrong with it: missing,
 // not a regular file, over 1 MiB, not JSON, or not a backup. "-" reads stdin.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command_table.h"
+#include "prncfg.h"
 
 namespace prncfg::cli {
 namespace {
@@ -87,7 +88,9 @@ std::string Listed(const std::vector<std::string>& words) {
 CommandLine::CommandLine()
     : app_("Reads and changes a thermal receipt printer's memory switches and settings.",
            "prncfg") {
-  app_.set_version_flag("--version", std::string("prncfg ") + PRNCFG_VERSION);
+  // The tool's own version, then that of the public header it was built with.
+  app_.set_version_flag("--version", std::string("prncfg ") + PRNCFG_TOOL_VERSION +
+                                         " (libprncfg header " + PRNCFG_VERSION_STRING + ")");
   app_.require_subcommand(1);
   // The options of the main program may also be given after a command
   // (`prncfg read --json`).

@@ -14,7 +14,8 @@ namespace prncfg::cli {
   ROW(kSettingsSetCommand)           \
   ROW(kBackupCommand)                \
   ROW(kRestoreCommand)               \
-  ROW(kDiffCommand)
+  ROW(kDiffCommand)                  \
+  ROW(kApplyCommand)
 
 #define PRNCFG_CLI_DECLARE(command) extern const Command command;
 #define PRNCFG_CLI_ADDRESS(command) &command,

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "exit_status.h"
 #include "output.h"
+#include "prncfg.h"
 
 int main(int argc, char** argv) {
   using namespace prncfg::cli;

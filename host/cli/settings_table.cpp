@@ -3,21 +3,24 @@
 #include "settings_table.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "exit_status.h"
 
 namespace prncfg::cli {
 namespace {
 
-// In switch and bit order, as the command reference's table shows them; the
-// two options of one bit keep the library's order.
+// In switch and bit order, as the command reference's table shows them; of
+// two options on one bit the direct one comes first, then by name.
 std::vector<const SettingOption*> InSwitchOrder() {
   std::vector<const SettingOption*> options;
   for (const auto& option : kPrncfgOptions) options.push_back(&option);
-  std::stable_sort(options.begin(), options.end(),
+  std::sort(options.begin(), options.end(),
                    [](const SettingOption* a, const SettingOption* b) {
-                     return a->switchNumber != b->switchNumber ? a->switchNumber < b->switchNumber
-                                                               : a->bit < b->bit;
+                     return std::make_tuple(a->switchNumber, a->bit, a->polarity,
+                                            std::string_view(a->name)) <
+                            std::make_tuple(b->switchNumber, b->bit, b->polarity,
+                                            std::string_view(b->name));
                    });
   return options;
 }

@@ -81,6 +81,9 @@ std::unique_ptr<Connection> OpenSim(const std::string& uri, const Query& query,
     } else if (name == "noack") {
       noValue();
       sim.faults.noAck = true;
+    } else if (name == "ignore-set") {
+      noValue();
+      sim.faults.ignoreSet = true;
     } else if (name == "garble") {
       if (value == "header") {
         sim.faults.garble = GarbleMode::kHeader;
@@ -100,9 +103,9 @@ std::unique_ptr<Connection> OpenSim(const std::string& uri, const Query& query,
     } else if (name == "busy") {
       sim.faults.busyWrites = static_cast<int>(needNumber(0, 1000000));
     } else {
-      BadUri(uri,
-             "unknown sim option '" + name +
-                 "' (known: silent, noack, garble, chunk, chunk-gap-ms, baud, switches, busy)");
+      BadUri(uri, "unknown sim option '" + name +
+                      "' (known: silent, noack, ignore-set, garble, chunk, chunk-gap-ms, baud, "
+                      "switches, busy)");
     }
   }
   try {

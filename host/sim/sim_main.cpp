@@ -22,6 +22,7 @@
 
 #include "line_server.h"
 #include "persistent_printer.h"
+#include "prncfg.h"
 
 namespace {
 
@@ -226,6 +227,8 @@ int main(int argc, char** argv) {
   app.add_flag("--silent", options.faults.silent, "Fault: understand everything, answer nothing");
   app.add_flag("--no-ack", options.faults.noAck,
                "Fault: refuse the enter command (answer 37 22 00, stay in normal mode)");
+  app.add_flag("--ignore-set", options.faults.ignoreSet,
+               "Fault: acknowledge user setting mode but change no switch on a set command");
   app.add_option("--garble", garble,
                  "Fault: spoil switch replies (header: 37 3F ..., no-nul: no final NUL)")
       ->check(CLI::IsMember({"header", "no-nul"}))
@@ -241,6 +244,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(50, 4000000))
       ->type_name("N (50 to 4000000)");
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
+  // The tool's own version, then that of the public header it was built with.
+  app.set_version_flag("--version", std::string("prncfg-sim ") + PRNCFG_TOOL_VERSION +
+                                        " (libprncfg header " + PRNCFG_VERSION_STRING + ")");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -228,12 +228,13 @@ void VirtualPrinter::HandleGsE(uint8_t function, const uint8_t* data, size_t cou
       }
       break;
     case kFnSet: {
+      const bool applied = userMode_ && !options_.faults.ignoreSet;
       std::string numbers;
       for (size_t at = 0; at + kSwitchGroup <= count; at += kSwitchGroup) {
         const int number = data[at];
         if (!numbers.empty()) numbers += ",";
         numbers += std::to_string(number);
-        if (!userMode_ || number < 1 || static_cast<size_t>(number) > switches_.size()) continue;
+        if (!applied || number < 1 || static_cast<size_t>(number) > switches_.size()) continue;
         uint8_t value = Switch(number);
         // Digits come bit 8 first; '2' (and anything else) leaves the bit.
         for (int i = 0; i < 8; ++i) {
@@ -243,8 +244,8 @@ void VirtualPrinter::HandleGsE(uint8_t function, const uint8_t* data, size_t cou
         }
         SetSwitch(number, value);
       }
-      log_.push_back((userMode_ ? "set " : "set-ignored ") + numbers);
-      if (userMode_) OnSwitchesSet();
+      log_.push_back((applied ? "set " : "set-ignored ") + numbers);
+      if (applied) OnSwitchesSet();
       return;
     }
     case kFnCustom:

@@ -32,6 +32,8 @@ enum class GarbleMode {
 struct SimFaults {
   bool silent = false;  // understands everything, answers nothing
   bool noAck = false;   // answers the enter command with 37 22 00 and stays in normal mode
+  // Acknowledges user setting mode as usual but changes no switch on a set.
+  bool ignoreSet = false;
   GarbleMode garble = GarbleMode::kNone;
   size_t chunk = 0;    // > 0: replies are handed out in pieces of at most this many bytes
   int chunkGapMs = 0;  // pause between two pieces of one reply
@@ -81,7 +83,7 @@ class VirtualPrinter {
   // (the switch numbers of the groups), "set-ignored 1" (outside user setting
   // mode), "custom 3", "function 0x30 (skipped)" (an unknown GS ( E function),
   // "function GS ( 4b (skipped)" (another GS ( command). Bytes skipped one by
-  // one are not logged.
+  // one are not logged. With the ignoreSet fault every set is "set-ignored".
   const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 

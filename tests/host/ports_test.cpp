@@ -117,6 +117,7 @@ TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
       "tcp:printer?x=1",
       "sim:?bogus",
       "sim:?silent=1",
+      "sim:?ignore-set=1",
       "sim:?busy",
       "sim:?busy=x",
       "sim:?busy=-1",
@@ -183,7 +184,9 @@ TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
 
 TEST(SimPort, QueryOptionsReachThePrinter) {
   auto connection = OpenConnection(
-      "sim:?switches=12&busy=2&baud=9600&chunk=3&chunk-gap-ms=4&garble=no-nul&noack&silent", {});
+      "sim:?switches=12&busy=2&baud=9600&chunk=3&chunk-gap-ms=4&garble=no-nul&noack&silent&"
+      "ignore-set",
+      {});
   auto* sim = dynamic_cast<SimConnection*>(connection.get());
   ASSERT_NE(sim, nullptr);
   const SimFaults& faults = sim->printer().Faults();
@@ -195,6 +198,7 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
   EXPECT_EQ(faults.garble, GarbleMode::kNoNul);
   EXPECT_TRUE(faults.noAck);
   EXPECT_TRUE(faults.silent);
+  EXPECT_TRUE(faults.ignoreSet);
   EXPECT_EQ(sim->printer().StateFile(), "");
   auto plain = OpenConnection("sim:", {});
   EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().SwitchCount(), 8);

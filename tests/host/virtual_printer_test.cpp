@@ -175,6 +175,24 @@ TEST(VirtualPrinterFaults, NoAckRefusesUserSettingMode) {
   EXPECT_EQ(printer.Switch(1), 0);
 }
 
+// The printer that ignores the set command acknowledges user setting mode as
+// usual, so a host sees a write succeed while no switch changes.
+TEST(VirtualPrinterFaults, IgnoreSetAcknowledgesButChangesNothing) {
+  char dir[] = "/tmp/prncfg-ignore-set-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  SimOptions options;
+  options.stateFile = std::string(dir) + "/state.json";
+  options.faults.ignoreSet = true;
+  PersistentPrinter printer(options);
+  Send(printer, Join({kEnter, SetCommand({{1, "00000011"}, {5, "11111111"}}), kExit}));
+  EXPECT_EQ(printer.TakeAll(), kAck);
+  EXPECT_EQ(printer.Log(), (std::vector<std::string>{"enter", "set-ignored 1,5", "exit"}));
+  EXPECT_EQ(printer.Switch(1), 0);
+  EXPECT_EQ(printer.Switch(5), 0);
+  EXPECT_FALSE(std::filesystem::exists(options.stateFile));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(VirtualPrinterFaults, GarbledSwitchReplies) {
   const std::pair<GarbleMode, Bytes> cases[] = {
       {GarbleMode::kHeader, SwitchReply("00000001", 0x3F)},
