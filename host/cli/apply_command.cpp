@@ -183,7 +183,7 @@ int Run(const Invocation& in) {
   if (backupTarget == kStandardStream) {
     throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
   }
-  if (!backupTarget.empty()) CheckBackupTarget(backupTarget);
+  if (!backupTarget.empty()) CheckBackupTarget(backupTarget, in.arguments.Text("profile"));
 
   Session session(in.global);
   Records wanted;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exit_status.h"
+#include "file_safety.h"
 #include "switch_text.h"
 #include "user_file.h"
 
@@ -19,13 +20,6 @@ namespace prncfg::cli {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 UserFile BackupInput(const std::string& path) { return {path, "backup file"}; }
 
@@ -106,39 +100,36 @@ std::string BackupText(const std::vector<MemorySwitchRecord>& switches) {
 }
 
 void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& switches) {
-  const std::string text = BackupText(switches);
-
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) Bad(path, "cannot be written: " + std::string(std::strerror(errno)) + ".");
-  // mkstemp creates the file 0600; a backup is an ordinary file of the user's.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  const int savedErrno = errno;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = ok ? errno : savedErrno;
-    unlink(temp.c_str());
-    Bad(path, "cannot be written: " + std::string(std::strerror(error)) + ".");
-  }
+  const std::string why = host::files::ReplaceRegularFile(path, BackupText(switches));
+  if (!why.empty()) Bad(path, "cannot be written: " + why + ".");
 }
 
-void CheckBackupTarget(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    Bad(path, "cannot be written: it is a directory.");
+void CheckBackupTarget(const std::string& path, const std::string& input) {
+  // Only regular files are replaced: a device, FIFO or socket stays what it
+  // is. A link is followed; its target is checked and later replaced.
+  const std::string target = host::files::ReplacementTarget(path);
+  switch (host::files::StateOf(target)) {
+    case host::files::TargetState::kDirectory:
+      Bad(path, "cannot be written: it is a directory.");
+    case host::files::TargetState::kOther:
+      Bad(path,
+          "cannot be written: it is not a regular file (a device, FIFO or socket); a backup "
+          "goes only to a regular file.");
+    case host::files::TargetState::kMissing:
+    case host::files::TargetState::kRegular:
+      break;
   }
-  const std::string directory = DirectoryOf(path);
+  if (!input.empty()) {
+    const auto written = host::files::IdentityOf(target);
+    const auto read = input == kStandardStream ? host::files::IdentityOfStandardInput()
+                                               : host::files::IdentityOf(input);
+    if (written && read && *written == *read) {
+      Bad(path, "is the file this command reads (" +
+                    (input == kStandardStream ? std::string("standard input") : input) +
+                    "); saving the printer's bits there would replace it. Give another file.");
+    }
+  }
+  const std::string directory = host::files::FolderOf(target);
   if (access(directory.c_str(), W_OK | X_OK) != 0) {
     Bad(path, "cannot be written: its directory " + directory + " is " +
                   (errno == ENOENT ? "missing." : "not writable."));

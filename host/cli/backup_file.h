@@ -33,13 +33,16 @@ std::vector<MemorySwitchRecord> LoadBackup(const std::string& path);
 // The file's text for `switches`.
 std::string BackupText(const std::vector<MemorySwitchRecord>& switches);
 
-// Writes the file atomically: a temporary file in the same directory, flushed
-// to disk, then renamed over `path`. Throws a file Failure.
+// Writes the file atomically: a temporary file in the target's directory,
+// flushed to disk, then renamed over the target (a link's target, the link
+// staying a link). Throws a file Failure.
 void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& switches);
 
-// Throws a file Failure when `path` cannot be written because its directory
-// is missing or not writable, or it is a directory; run before the printer is
-// contacted.
-void CheckBackupTarget(const std::string& path);
+// Throws a file Failure when `path` cannot be written: it (or what its link
+// points to) exists and is not a regular file, its directory is missing or not
+// writable, or it is the same file (by identity, through links) as `input`,
+// the file the command reads ("-": standard input; empty: none). Run before
+// the printer is contacted.
+void CheckBackupTarget(const std::string& path, const std::string& input = "");
 
 }  // namespace prncfg::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "sim_connection.h"
 #include "exit_status.h"
 #include "messages.h"
 #include "switch_text.h"
@@ -134,6 +135,15 @@ void Session::WriteSwitches(std::vector<MemorySwitchRecord>& records) {
                                      records.data());
   }
   Check(result, Operation::kWrite, true, "wrote " + SwitchNames(records));
+  CheckStateSaved();
+}
+
+void Session::CheckStateSaved() const {
+  const auto* sim = dynamic_cast<const host::SimConnection*>(connection_.get());
+  if (sim == nullptr || sim->SaveError().empty()) return;
+  throw Failure(FailureKind::kPort, sim->SaveError() +
+                                        " The virtual printer's file keeps the switches it had "
+                                        "before this command.");
 }
 
 void Session::GetSetting(PrinterSetting& setting) {
@@ -154,6 +164,7 @@ void Session::SetSetting(PrinterSetting& setting) {
     result = SetPrinterSetting(engine_.get(), &setting);
   }
   Check(result, Operation::kWrite, setting.skipExit == 0, "wrote the settings");
+  CheckStateSaved();
 }
 
 }  // namespace prncfg::cli

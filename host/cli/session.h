@@ -52,6 +52,10 @@ class Session {
   void Check(int32_t result, Operation operation, bool leavesUserMode, const std::string& step,
              const std::string& hint = "");
 
+  // A write to the sim: port whose state file could not be saved did not
+  // last: throws a port Failure saying so.
+  void CheckStateSaved() const;
+
   std::vector<std::string> done_;
   // First: the engine holds it as its callback context, so it goes last.
   Progress progress_;

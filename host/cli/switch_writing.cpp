@@ -80,7 +80,7 @@ int WriteRecords(const Invocation& in, std::vector<MemorySwitchRecord> records,
   if (backup == kStandardStream) {
     throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
   }
-  if (!backup.empty()) CheckBackupTarget(backup);
+  if (!backup.empty()) CheckBackupTarget(backup, file);
   Session session(in.global);
   if (!backup.empty()) {
     std::vector<MemorySwitchRecord> previous = RecordsFor(records);

@@ -2,9 +2,7 @@
 // JSON with a sentence for every flaw.
 #include "user_file.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "file_safety.h"
 
 namespace prncfg::cli {
 namespace {
@@ -33,39 +32,37 @@ std::string UserFile::Named() const {
 }
 
 std::string UserFile::Read() const {
-  auto fail = [&](const std::string& what) { throw FileError(Named() + " " + what); };
-  int fd = STDIN_FILENO;
+  std::string content;
+  std::string reason;
   if (path != kStandardStream) {
-    // O_NONBLOCK: opening a FIFO does not wait for a writer.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) fail("cannot be opened: " + std::string(std::strerror(errno)) + ".");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      const bool directory = S_ISDIR(info.st_mode);
-      ::close(fd);
-      fail(directory ? "cannot be read: it is a directory."
-                     : "cannot be read: it is not a regular file.");
+    switch (host::files::ReadRegularFile(path, kMaxUserFileBytes, content, reason)) {
+      case host::files::ReadOutcome::kRead:
+        return content;
+      case host::files::ReadOutcome::kMissing:
+      case host::files::ReadOutcome::kFailed:
+        throw FileError(Named() + " cannot be opened: " + reason + ".");
+      case host::files::ReadOutcome::kTooLarge:
+        throw FileError(Named() + " is larger than 1 MiB, far more than a " + kind + " holds.");
+      case host::files::ReadOutcome::kDirectory:
+      case host::files::ReadOutcome::kNotRegular:
+        throw FileError(Named() + " cannot be read: " + reason + ".");
     }
   }
-  std::string content;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN && fd == STDIN_FILENO) {
+    if (n < 0 && errno == EAGAIN) {
       // A non-blocking stdin handed down by the caller: wait for its bytes.
-      pollfd wait{fd, POLLIN, 0};
+      pollfd wait{STDIN_FILENO, POLLIN, 0};
       ::poll(&wait, 1, -1);
       continue;
     }
-    const int error = n < 0 ? errno : 0;
-    if (n > 0) content.append(buffer, static_cast<size_t>(n));
-    const bool tooLarge = content.size() > kMaxUserFileBytes;
-    if (n <= 0 || tooLarge) {
-      if (fd != STDIN_FILENO) ::close(fd);
-      if (error != 0) fail("cannot be read: " + std::string(std::strerror(error)) + ".");
-      if (tooLarge) fail("is larger than 1 MiB, far more than a " + kind + " holds.");
-      return content;
+    if (n < 0) throw FileError(Named() + " cannot be read: " + std::strerror(errno) + ".");
+    if (n == 0) return content;
+    content.append(buffer, static_cast<size_t>(n));
+    if (content.size() > kMaxUserFileBytes) {
+      throw FileError(Named() + " is larger than 1 MiB, far more than a " + kind + " holds.");
     }
   }
 }

@@ -60,6 +60,9 @@ std::unique_ptr<Connection> OpenSim(const std::string& uri, const Query& query,
                                     const ConnectionOptions& options) {
   SimOptions sim;
   sim.stateFile = query.path;
+  // Another run on the same state file gets as long to finish as a printer
+  // gets to answer.
+  sim.lockWaitMs = options.timeoutMs;
   for (size_t i = 0; i < query.items.size(); ++i) {
     const std::string& name = query.items[i].first;
     const std::string& value = query.items[i].second;

@@ -23,6 +23,8 @@ class SimConnection : public Connection {
   void DiscardInput() override;
 
   PersistentPrinter& printer() { return printer_; }
+  // Why the last save of the state file failed; empty when it did not.
+  const std::string& SaveError() const { return printer_.SaveError(); }
 
  private:
   void Trace(TraceDirection direction, const uint8_t* bytes, size_t count) const;

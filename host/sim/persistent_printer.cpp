@@ -2,17 +2,11 @@
 // flaw, and saving through a temporary file renamed over the old one.
 #include "persistent_printer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <utility>
 #include <vector>
+
+#include "file_safety.h"
 
 namespace prncfg::host {
 namespace {
@@ -52,47 +46,38 @@ bool ParseSwitchKey(const std::string& key, int* number) {
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Writes all of `text` to fd, retrying short writes.
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 PersistentPrinter::PersistentPrinter(SimOptions options)
     : VirtualPrinter(PrinterOptions{options.switches, options.faults}),
       stateFile_(std::move(options.stateFile)) {
-  if (!stateFile_.empty()) LoadState();
+  if (stateFile_.empty()) return;
+  if (files::FileLock::Acquire(stateFile_, options.lockWaitMs, lock_) ==
+      files::FileLock::Outcome::kBusy) {
+    throw SimError("The state file " + stateFile_ +
+                   " is in use by another virtual printer (another prncfg or a prncfg-sim); "
+                   "try again once it has finished.");
+  }
+  LoadState();
 }
 
+PersistentPrinter::~PersistentPrinter() = default;
+
 void PersistentPrinter::LoadState() {
-  std::ifstream in(stateFile_, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return;  // a fresh printer; the file is made on the first set
-    throw SimError("Cannot read the state file " + stateFile_ + ": " + std::strerror(errno) + ".");
+  std::string content;
+  std::string reason;
+  switch (files::ReadRegularFile(stateFile_, kMaxStateBytes, content, reason)) {
+    case files::ReadOutcome::kRead:
+      break;
+    case files::ReadOutcome::kMissing:
+      return;  // a fresh printer; the file is made on the first set
+    default:
+      throw SimError("Cannot read the state file " + stateFile_ + ": " + reason + ".");
   }
-  std::stringstream content;
-  content << in.rdbuf();
   const std::string bad = "The state file " + stateFile_ +
                           " is not a printer state (expected {\"switches\": {\"1\": "
                           "\"00000000\", ...}}): ";
-  nlohmann::json document = nlohmann::json::parse(content.str(), nullptr, false);
+  nlohmann::json document = nlohmann::json::parse(content, nullptr, false);
   if (document.is_discarded()) throw SimError(bad + "it is not valid JSON.");
   if (!document.is_object() || document.size() != 1 || !document.contains("switches") ||
       !document["switches"].is_object()) {
@@ -127,43 +112,11 @@ std::string PersistentPrinter::StateJson() const {
 
 void PersistentPrinter::OnSwitchesSet() {
   if (stateFile_.empty()) return;
-  const std::string& path = stateFile_;
-  std::string temp = path + ".tmp.XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  auto fail = [&](const std::string& what) {
-    saveError_ =
-        "Cannot save the state file " + path + ": " + what + ": " + std::strerror(errno) + ".";
-  };
-  if (fd < 0) {
-    fail("creating a temporary file");
-    return;
-  }
-  temp.assign(name.data());
-  const int savedErrno = [&] {
-    if (::fchmod(fd, 0644) != 0 || !WriteAll(fd, StateJson()) || ::fsync(fd) != 0) return errno;
-    return 0;
-  }();
-  ::close(fd);
-  if (savedErrno != 0) {
-    errno = savedErrno;
-    fail("writing " + temp);
-    ::unlink(temp.c_str());
-    return;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    fail("renaming " + temp);
-    ::unlink(temp.c_str());
-    return;
-  }
-  // The rename itself is durable only once the directory is on disk.
-  const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  saveError_.clear();
+  // Under the lock no other save of this file is under way: every temporary
+  // file beside it is a leftover of a killed one.
+  files::RemoveLeftovers(stateFile_);
+  const std::string why = files::ReplaceRegularFile(stateFile_, StateJson());
+  saveError_ = why.empty() ? "" : "Cannot save the state file " + stateFile_ + ": " + why + ".";
 }
 
 }  // namespace prncfg::host
