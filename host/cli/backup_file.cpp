@@ -50,17 +50,16 @@ std::vector<MemorySwitchRecord> LoadBackup(const std::string& path) {
   const UserFile input = BackupInput(path);
   const ordered_json doc = input.Parse(input.Read());
   const auto format = doc.is_object() ? doc.find("format") : doc.end();
-  if (!doc.is_object() || format == doc.end() || !format->is_string() ||
-      *format != kBackupFormat) {
+  if (!doc.is_object() || format == doc.end() || !format->is_string() || *format != kBackupFormat) {
     Bad(path, "is not a prncfg switch backup (its \"format\" is not \"" +
                   std::string(kBackupFormat) + "\").");
   }
   const auto version = doc.find("version");
   // 1.0 is the number 1 written another way.
-  const bool whole = version != doc.end() &&
-                     (version->is_number_integer() ||
-                      (version->is_number_float() &&
-                       version->get<double>() == static_cast<double>(kBackupVersion)));
+  const bool whole =
+      version != doc.end() && (version->is_number_integer() ||
+                               (version->is_number_float() &&
+                                version->get<double>() == static_cast<double>(kBackupVersion)));
   if (!whole) {
     Bad(path, version == doc.end() || !version->is_number()
                   ? "has no \"version\" number."

@@ -229,7 +229,8 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
   }
   const std::string name = OptionNamed(message);
   if (const Argument* argument = name.empty() ? nullptr : FindArgument(command, name)) {
-    if (message.find("At Most") != std::string::npos || message.find("received") != std::string::npos) {
+    if (message.find("At Most") != std::string::npos ||
+        message.find("received") != std::string::npos) {
       return name + " is given more than once; give it once.";
     }
     if (message.find("missing") != std::string::npos) {
@@ -242,12 +243,12 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
       const std::string given =
           value == std::string::npos
               ? ""
-              : ", not '" +
-                    message.substr(value + 6, message.find(' ', value + 6) - (value + 6)) + "'";
+              : ", not '" + message.substr(value + 6, message.find(' ', value + 6) - (value + 6)) +
+                    "'";
       return name + " wants " + Wants(*argument) + given + "; see " + where + ".";
     }
-    return name + " is not given as it should be: it wants " + Wants(*argument) + "; see " +
-           where + ".";
+    return name + " is not given as it should be: it wants " + Wants(*argument) + "; see " + where +
+           ".";
   }
   return "The command line is not understood; see " + where + ".";
 }

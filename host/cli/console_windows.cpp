@@ -1,11 +1,11 @@
 // The console on Windows: closed standard handles left as they are, and
 // Ctrl-C, Ctrl-Break and console close taken by a control handler, which the
 // system runs on a thread of its own.
+#include <io.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cstring>
-#include <io.h>
-#include <stdlib.h>
 
 #include "console.h"
 
@@ -34,9 +34,7 @@ BOOL WINAPI OnControl(DWORD event) {
 
 void StartInterruptWatch() { SetConsoleCtrlHandler(OnControl, TRUE); }
 
-void WriteStderr(const char* text) {
-  _write(2, text, static_cast<unsigned>(std::strlen(text)));
-}
+void WriteStderr(const char* text) { _write(2, text, static_cast<unsigned>(std::strlen(text))); }
 
 void ExitAtOnce(int status) { _exit(status); }
 

@@ -46,9 +46,9 @@ void Output::Text(const std::string& text) {
   if (std::fputs(text.c_str(), out_) == EOF || std::fflush(out_) != 0 || std::ferror(out_)) {
     const int error = errno;
     std::clearerr(out_);
-    throw Failure(FailureKind::kOutput,
-                  std::string("Cannot write the output on stdout: ") +
-                      (error != 0 ? std::strerror(error) : "write error") + ".");
+    throw Failure(FailureKind::kOutput, std::string("Cannot write the output on stdout: ") +
+                                            (error != 0 ? std::strerror(error) : "write error") +
+                                            ".");
   }
 }
 

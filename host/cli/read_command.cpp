@@ -17,8 +17,9 @@ int Run(const Invocation& in) {
     // The switches answered before the failure are shown, then the failure.
     // The library fills the records in order; the first one still unread is
     // where it stopped.
-    const auto unread = std::find_if(records.begin(), records.end(),
-                                     [](const MemorySwitchRecord& r) { return r.bits[0] == kKeepBit; });
+    const auto unread =
+        std::find_if(records.begin(), records.end(),
+                     [](const MemorySwitchRecord& r) { return r.bits[0] == kKeepBit; });
     const std::vector<MemorySwitchRecord> answered(records.begin(), unread);
     if (!answered.empty()) {
       failure.WithResult({{"switches", SwitchListJson(answered)}}, SwitchTable(answered));

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "console.h"
-#include "sim_connection.h"
 #include "exit_status.h"
 #include "messages.h"
+#include "sim_connection.h"
 #include "switch_text.h"
 
 namespace prncfg::cli {
@@ -90,12 +90,10 @@ Session::Session(const GlobalOptions& options)
 void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
                     const std::string& step, const std::string& hint) {
   progress_.Finish();
-  const bool inUserMode = operation == Operation::kWrite &&
-                          progress_.Last() >= kUserModeEntered &&
+  const bool inUserMode = operation == Operation::kWrite && progress_.Last() >= kUserModeEntered &&
                           (result != PRNCFG_OK || !leavesUserMode) &&
                           (result == PRNCFG_OK || progress_.Last() < kUserModeEnded);
-  std::string message =
-      result == PRNCFG_OK ? std::string() : ResultMessage(result, operation);
+  std::string message = result == PRNCFG_OK ? std::string() : ResultMessage(result, operation);
   if (!hint.empty()) message += " " + hint;
   if (result == PRNCFG_OK && !step.empty()) done_.push_back(step);
   if (InterruptHeld()) {

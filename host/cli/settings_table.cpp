@@ -15,13 +15,10 @@ namespace {
 std::vector<const SettingOption*> InSwitchOrder() {
   std::vector<const SettingOption*> options;
   for (const auto& option : kPrncfgOptions) options.push_back(&option);
-  std::sort(options.begin(), options.end(),
-                   [](const SettingOption* a, const SettingOption* b) {
-                     return std::make_tuple(a->switchNumber, a->bit, a->polarity,
-                                            std::string_view(a->name)) <
-                            std::make_tuple(b->switchNumber, b->bit, b->polarity,
-                                            std::string_view(b->name));
-                   });
+  std::sort(options.begin(), options.end(), [](const SettingOption* a, const SettingOption* b) {
+    return std::make_tuple(a->switchNumber, a->bit, a->polarity, std::string_view(a->name)) <
+           std::make_tuple(b->switchNumber, b->bit, b->polarity, std::string_view(b->name));
+  });
   return options;
 }
 
@@ -44,8 +41,8 @@ size_t Distance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+      row[j] = std::min(
+          {row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
       diagonal = above;
     }
   }
@@ -68,8 +65,8 @@ const SettingOption& RequireOption(std::string_view name) {
     }
   }
   if (nearest != nullptr) {
-    throw UsageError("'" + std::string(name) + "' is not a setting; did you mean " +
-                     nearest->name + "? `prncfg settings get` lists all sixteen.");
+    throw UsageError("'" + std::string(name) + "' is not a setting; did you mean " + nearest->name +
+                     "? `prncfg settings get` lists all sixteen.");
   }
   throw UsageError("'" + std::string(name) +
                    "' is not a setting; `prncfg settings get` lists all sixteen.");

@@ -156,8 +156,9 @@ std::unique_ptr<Connection> OpenTcpUri(const std::string& uri, const std::string
     port = rest.substr(colon + 1);
     // HOST:PORT:EXTRA, or an IPv6 address without its brackets.
     if (port.find(':') != std::string::npos) {
-      BadUri(uri, "expected tcp:HOST[:PORT] with one ':' (an IPv6 address goes in brackets: "
-                  "tcp:[::1]:9100)");
+      BadUri(uri,
+             "expected tcp:HOST[:PORT] with one ':' (an IPv6 address goes in brackets: "
+             "tcp:[::1]:9100)");
     }
     if (port.empty()) BadUri(uri, "the port number is missing after ':'");
   }

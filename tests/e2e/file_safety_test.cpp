@@ -45,8 +45,9 @@ class FileSafety : public ::testing::Test {
 TEST_F(FileSafety, OnlyRegularFilesAreReplaced) {
   const std::string fifo = dir_.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::vector<std::string>> commands = {
-      {"backup", fifo}, {"set", "1.1=1", "--backup", fifo}, {"write", "1=00000001", "--backup", fifo}};
+  std::vector<std::vector<std::string>> commands = {{"backup", fifo},
+                                                    {"set", "1.1=1", "--backup", fifo},
+                                                    {"write", "1=00000001", "--backup", fifo}};
   // As root a rename over a device node succeeds, so only then does the
   // refusal protect it; /dev/full is a device every Linux has.
   const bool root = geteuid() == 0;
@@ -101,9 +102,9 @@ TEST_F(FileSafety, ABackupNeverReplacesTheFileBeingRestored) {
     EXPECT_NE(result.err.find("is the file this command reads"), std::string::npos) << result.err;
     EXPECT_FALSE(Sent(result.err)) << result.err;
   }
-  const RunResult piped = RunProgram(
-      "/bin/sh", {"-c", "\"$0\" --port \"$1\" restore - --backup \"$2\" < \"$2\"", kCli,
-                  "sim:" + state_, good});
+  const RunResult piped =
+      RunProgram("/bin/sh", {"-c", "\"$0\" --port \"$1\" restore - --backup \"$2\" < \"$2\"", kCli,
+                             "sim:" + state_, good});
   EXPECT_EQ(piped.status, 2) << piped.err;
   EXPECT_NE(piped.err.find("standard input"), std::string::npos) << piped.err;
   EXPECT_EQ(ReadFile(good), Backup("00001111"));
@@ -123,8 +124,8 @@ TEST_F(FileSafety, AStateFileThatCannotBeSavedFailsTheCommand) {
     SCOPED_TRACE(place);
     const std::string before = ReadFile(place);
     for (const std::string json : {"", "--json"}) {
-      const RunResult result = RunProgram(kCli, {"--port", "sim:" + place, json.empty() ? "-q" : json,
-                                                 "set", "1.1=1"});
+      const RunResult result =
+          RunProgram(kCli, {"--port", "sim:" + place, json.empty() ? "-q" : json, "set", "1.1=1"});
       EXPECT_EQ(result.status, 1) << result.out << result.err;
       const std::string message =
           json.empty() ? result.err : ParseJson(result.out)["error"]["message"].get<std::string>();
@@ -149,15 +150,15 @@ TEST_F(FileSafety, StateFilesAreReadOnlyWhenRegularAndSmall) {
         << result.err;
     result = RunProgram(kSim, {"--tcp", "127.0.0.1:0", "--state", state}, 20000);
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.err.find("prncfg-sim: Cannot read the state file " + state),
-              std::string::npos)
+    EXPECT_NE(result.err.find("prncfg-sim: Cannot read the state file " + state), std::string::npos)
         << result.err;
   }
 }
 
 TEST_F(FileSafety, AServedStateFileIsInUse) {
   SimServer server({"--tcp", "127.0.0.1:0", "--state", state_}, dir_.File("sim-stderr.txt"));
-  RunResult result = RunProgram(kCli, {"--port", "sim:" + state_, "--timeout", "200", "set", "1.1=1"});
+  RunResult result =
+      RunProgram(kCli, {"--port", "sim:" + state_, "--timeout", "200", "set", "1.1=1"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("is in use by another virtual printer"), std::string::npos)
       << result.err;
@@ -175,8 +176,8 @@ TEST_F(FileSafety, AServedStateFileIsInUse) {
 TEST_F(FileSafety, ConcurrentRunsKeepBothWrites) {
   Terminal terminal;
   // busy=3: the first run holds the printer for about 1.5 s.
-  ChildProcess first(Spawn{kCli, {"--port", "sim:" + state_ + "?busy=3", "set", "1.1=1"}, "",
-                           terminal.slave()});
+  ChildProcess first(
+      Spawn{kCli, {"--port", "sim:" + state_ + "?busy=3", "set", "1.1=1"}, "", terminal.slave()});
   terminal.CloseSlave();
   ASSERT_TRUE(terminal.WaitFor("Writing [", 10000)) << terminal.Rest();
   const RunResult second =

@@ -53,8 +53,9 @@ TEST_F(Files, DashIsStandardOutputForBackupAndStandardInputForRestoreAndDiff) {
 
 TEST_F(Files, VersionWrittenAsOnePointZeroIsVersionOne) {
   const std::string file = dir_.File("saved.json");
-  WriteFile(file,
-            R"({"format": "prncfg-switches", "version": 1.0, "switches": [{"number": 2, "bits": "00000011"}]})");
+  WriteFile(
+      file,
+      R"({"format": "prncfg-switches", "version": 1.0, "switches": [{"number": 2, "bits": "00000011"}]})");
   const RunResult result = Cli({"restore", file});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(StateSwitches(state_).at(2), "00000011");
@@ -85,7 +86,8 @@ TEST(SimUsage, ErrorsNameTheProgramAndExitWithTwo) {
   };
   const Case cases[] = {
       {{"--bogus"}, "prncfg-sim: unknown option --bogus."},
-      {{"--switches", "0"}, "prncfg-sim: --switches does not take the value '0'; it wants N (1 to 255)."},
+      {{"--switches", "0"},
+       "prncfg-sim: --switches does not take the value '0'; it wants N (1 to 255)."},
       {{"--switches"}, "prncfg-sim: --switches needs a value."},
       {{"--pty", "--tcp", "0"}, "prncfg-sim: --pty and --tcp cannot be given together."},
       {{"--tcp", "99999"}, "prncfg-sim: --tcp takes [ADDR:]PORT"},

@@ -77,9 +77,13 @@ struct BadFile {
 
 const BadFile kBadFiles[] = {
     {"Empty", "", "is not valid JSON"},
-    {"WhereItBreaks", "{\n  \"format\" 1}", "bad.json is not valid JSON at line 2, column 12: unexpected '1'"},
+    {"WhereItBreaks", "{\n  \"format\" 1}",
+     "bad.json is not valid JSON at line 2, column 12: unexpected '1'"},
     {"EndsEarly", "{\"format\": ", "line 1, column 12: the file ends before the JSON does"},
-    {"Binary", "\x7f" "ELF\x02\x01\x01", "is not a JSON file"},
+    {"Binary",
+     "\x7f"
+     "ELF\x02\x01\x01",
+     "is not a JSON file"},
     {"HugeNumber",
      R"({"format": "prncfg-switches", "version": 1, "x": 1e400, "switches": [{"number": 1, "bits": "00000000"}]})",
      "a number too large"},

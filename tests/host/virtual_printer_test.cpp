@@ -1,11 +1,11 @@
 // The virtual printer on the byte stream: each command, commands split at
 // every byte, bytes it does not know, the faults, and the state file.
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,8 @@
 // The file rules on POSIX: stat and fstat for kinds and identities,
 // realpath-style link resolution, mkstemp, fsync and rename for a
 // replacement, and flock on the lock file.
+#include "file_safety.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,8 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <vector>
-
-#include "file_safety.h"
 
 namespace prncfg::host::files {
 namespace {
@@ -177,7 +177,8 @@ void RemoveLeftovers(const std::string& path) {
   if (directory == nullptr) return;
   while (const dirent* entry = ::readdir(directory)) {
     const std::string name = entry->d_name;
-    if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
+    if (name.size() != prefix.size() + kTempSuffixLength ||
+        name.compare(0, prefix.size(), prefix) != 0) {
       continue;
     }
     const std::string leftover = folder + "/" + name;

@@ -2,6 +2,8 @@
 // identities, the final path of a handle for links, MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH for a replacement, and
 // LockFileEx on the lock file.
+#include "file_safety.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -9,15 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "file_safety.h"
-
 namespace prncfg::host::files {
 namespace {
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -35,19 +35,21 @@ std::string Narrow(const std::wstring& text) {
 
 std::string SystemText(DWORD error) {
   wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = text != nullptr ? text : L"unknown error";
   LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L'.')) {
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
     message.pop_back();
   }
   return Narrow(message);
 }
 
-std::string Why(const char* step, DWORD error) { return std::string(step) + ": " + SystemText(error); }
+std::string Why(const char* step, DWORD error) {
+  return std::string(step) + ": " + SystemText(error);
+}
 
 // Opens for looking only: attributes and identity, following links.
 HANDLE OpenToLook(const std::string& path) {
@@ -89,7 +91,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 
 std::optional<FileIdentity> IdentityOfStandardInput() {
   HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      GetFileType(handle) != FILE_TYPE_DISK) {
     return std::nullopt;
   }
   return IdentityOfHandle(handle);
@@ -109,8 +112,8 @@ std::string ReplacementTarget(const std::string& path) {
   HANDLE handle = OpenToLook(path);
   if (handle == INVALID_HANDLE_VALUE) return path;
   std::vector<wchar_t> buffer(32768);
-  const DWORD n = GetFinalPathNameByHandleW(handle, buffer.data(),
-                                            static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  const DWORD n = GetFinalPathNameByHandleW(
+      handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
   CloseHandle(handle);
   if (n == 0 || n >= buffer.size()) return path;
   return Narrow(std::wstring(buffer.data(), n));
@@ -126,7 +129,7 @@ ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
     const DWORD error = GetLastError();
     reason = SystemText(error);
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadOutcome::kMissing
-                                                                           : ReadOutcome::kFailed;
+                                                                          : ReadOutcome::kFailed;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info) || GetFileType(handle) != FILE_TYPE_DISK ||
@@ -164,14 +167,16 @@ std::string ReplaceRegularFile(const std::string& path, const std::string& conte
   if (state == TargetState::kOther) {
     return "checking the target: it is not a regular file (a device or a pipe)";
   }
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string temp;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
     temp = target + kTempInfix;
-    for (size_t i = 0; i < kTempSuffixLength; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+    for (size_t i = 0; i < kTempSuffixLength; ++i)
+      temp += kLetters[random() % (sizeof kLetters - 1)];
     handle = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
@@ -214,7 +219,8 @@ void RemoveLeftovers(const std::string& path) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = Narrow(found.cFileName);
-    if (name.size() == prefix.size() + kTempSuffixLength && name.compare(0, prefix.size(), prefix) == 0 &&
+    if (name.size() == prefix.size() + kTempSuffixLength &&
+        name.compare(0, prefix.size(), prefix) == 0 &&
         !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
       DeleteFileW(Wide(folder + "\\" + name).c_str());
     }
