@@ -4,8 +4,11 @@
 // the command, and a state file is bounded, locked and cleaned of leftovers.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "e2e_fixture.h"
@@ -49,9 +52,14 @@ TEST_F(FileSafety, OnlyRegularFilesAreReplaced) {
                                                     {"set", "1.1=1", "--backup", fifo},
                                                     {"write", "1=00000001", "--backup", fifo}};
   // As root a rename over a device node succeeds, so only then does the
-  // refusal protect it; /dev/full is a device every Linux has.
+  // refusal protect it. The node is the test's own (the same device as
+  // /dev/full), so that a prncfg that got it wrong spoils nothing else.
+  const std::string device = dir_.File("full");
   const bool root = geteuid() == 0;
-  if (root) commands.push_back({"backup", "/dev/full"});
+  if (root) {
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
+    commands.push_back({"backup", device});
+  }
   for (const auto& command : commands) {
     SCOPED_TRACE(command.back());
     const RunResult result = Cli(command);
@@ -62,10 +70,10 @@ TEST_F(FileSafety, OnlyRegularFilesAreReplaced) {
   EXPECT_TRUE(IsFifo(fifo));
   if (root) {
     struct stat info {};
-    ASSERT_EQ(stat("/dev/full", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/full was replaced";
+    ASSERT_EQ(lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device node was replaced";
   } else {
-    std::cout << "[ SKIPPED  ] /dev/full as a target needs root to be replaceable at all\n";
+    std::cout << "[ SKIPPED  ] a device node as a target needs root to make one\n";
   }
 }
 
