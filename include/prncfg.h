@@ -329,7 +329,8 @@ PRNCFG_API int32_t GetMemorySwitchSettings(EngineHandle engine, int32_t count,
  * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
  * @param count    1 to PRNCFG_MAX_SET_RECORDS; below 1 gives
  *                 PRNCFG_ERR_PARAMETER, above gives PRNCFG_ERR_TOO_MANY_RECORDS
- *                 (-9992) with nothing sent.
+ *                 (-9992) with nothing sent, nothing allocated and no record
+ *                 read, so the array need not hold that many.
  * @param records  count records. NULL gives PRNCFG_ERR_PARAMETER (-25).
  * @return PRNCFG_OK, or the first failure: PRNCFG_ERR_PRINTER (-50) when the
  *         printer did not acknowledge user setting mode or stayed busy,
