@@ -36,6 +36,12 @@ ordered_json WrittenListJson(const std::vector<MemorySwitchRecord>& records) {
   return list;
 }
 
+// A file name or a file's content may hold bytes that are not UTF-8; they
+// are shown as U+FFFD rather than let the JSON library throw.
+std::string JsonText(const ordered_json& doc) {
+  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
 ordered_json Envelope(const std::string& command) { return {{"ok", true}, {"command", command}}; }
 
 // null for an empty string.
@@ -75,7 +81,7 @@ void Output::Switches(const std::vector<MemorySwitchRecord>& records) {
   if (json_) {
     auto doc = Envelope(command_);
     doc["switches"] = SwitchListJson(records);
-    Print(doc.dump(2) + "\n");
+    Print(JsonText(doc));
     return;
   }
   Print(SwitchTable(records));
@@ -88,7 +94,7 @@ void Output::Written(const std::vector<MemorySwitchRecord>& records, const std::
     if (!file.empty()) doc["file"] = file;
     doc["written"] = WrittenListJson(records);
     doc["backup"] = StringOrNull(backup);
-    Print(doc.dump(2) + "\n");
+    Print(JsonText(doc));
     return;
   }
   if (quiet_) return;
@@ -114,7 +120,7 @@ void Output::Settings(const std::vector<const SettingOption*>& options,
     for (const auto* option : options) {
       doc["settings"][option->name] = setting.*(option->member) != 0;
     }
-    Print(doc.dump(2) + "\n");
+    Print(JsonText(doc));
     return;
   }
   std::string text;
@@ -133,7 +139,7 @@ void Output::SettingsWritten(const std::vector<SettingChoice>& choices, bool ski
     for (const auto& choice : choices) doc["settings"][choice.option->name] = choice.on;
     doc["skipEnter"] = skip_enter;
     doc["skipExit"] = skip_exit;
-    Print(doc.dump(2) + "\n");
+    Print(JsonText(doc));
     return;
   }
   if (quiet_) return;
@@ -154,7 +160,7 @@ void Output::BackedUp(const std::string& file, const std::vector<MemorySwitchRec
     auto doc = Envelope(command_);
     doc["file"] = file;
     doc["switches"] = SwitchListJson(records);
-    Print(doc.dump(2) + "\n");
+    Print(JsonText(doc));
     return;
   }
   if (quiet_) return;
@@ -177,7 +183,7 @@ void Output::Diff(const std::string& file, size_t compared,
                                     {"file", d.file_bits},
                                     {"bits", d.bits}});
     }
-    Print(doc.dump(2) + "\n");
+    Print(JsonText(doc));
     return;
   }
   if (quiet_) return;
@@ -210,7 +216,7 @@ void Output::Error(const Failure& failure) {
         {"mayBeInUserSettingMode", failure.may_be_in_user_mode()},
     };
     doc["exitStatus"] = failure.exit_status();
-    Print(doc.dump(2) + "\n");
+    Print(JsonText(doc));
     return;
   }
   std::fprintf(err_, "prncfg: %s\n", failure.what());
