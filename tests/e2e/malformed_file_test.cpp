@@ -12,13 +12,11 @@ struct MalformedFile {
 };
 
 const MalformedFile kMalformedFiles[] = {
-    {"HugeNumberInAnIgnoredMember",
-     R"({"format": "prncfg-switches", "version": 1, "note": 1e400,)"
-     R"( "switches": [{"number": 1, "bits": "00000000"}]})"},
+    {"HugeNumberInAnIgnoredMember", R"({"format": "prncfg-switches", "version": 1, "note": 1e400,)"
+                                    R"( "switches": [{"number": 1, "bits": "00000000"}]})"},
     {"HugeSwitchNumber",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1e400, "bits": "00000000"}]})"},
-    {"HugeNegativeVersion",
-     R"({"format": "prncfg-switches", "version": -1e400, "switches": []})"},
+    {"HugeNegativeVersion", R"({"format": "prncfg-switches", "version": -1e400, "switches": []})"},
     {"FormatIsANumber",
      R"({"format": 1, "version": 1, "switches": [{"number": 1, "bits": "00000000"}]})"},
     {"FormatIsNull", R"({"format": null, "version": 1, "switches": []})"},

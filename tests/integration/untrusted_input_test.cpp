@@ -36,13 +36,11 @@ TEST(UnwrittenReadBytes, NeverDecideTheResult) {
     std::vector<ReadStep> reads;
   };
   const Case cases[] = {
-      {"ten bytes stored, the whole block reported",
-       {{PRNCFG_PORT_OK, kUnclosedReply, 128}}},
+      {"ten bytes stored, the whole block reported", {{PRNCFG_PORT_OK, kUnclosedReply, 128}}},
       // The first read fills the block; the second stores less than it
       // reports, so what it did not write is left over from the first.
       {"a full read, then ten bytes stored and the whole block reported",
-       {{PRNCFG_PORT_OK, Bytes(128, 0x55), std::nullopt},
-        {PRNCFG_PORT_OK, kUnclosedReply, 128}}},
+       {{PRNCFG_PORT_OK, Bytes(128, 0x55), std::nullopt}, {PRNCFG_PORT_OK, kUnclosedReply, 128}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
