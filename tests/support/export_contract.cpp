@@ -113,7 +113,9 @@ std::vector<int> SuccessReports(Operation operation, int32_t records) {
 std::string CheckReports(Operation operation, int32_t records, int32_t result,
                          const std::vector<int>& reports) {
   const std::string seen = " gave the reports " + Join(reports);
-  if (result == PRNCFG_ERR_PARAMETER || result == PRNCFG_ERR_ARGUMENT) {
+  // -9998 is not here: a port function found missing during the call gives
+  // it after some reports.
+  if (result == PRNCFG_ERR_PARAMETER) {
     return reports.empty() ? "" : "an unusable argument" + seen;
   }
   if (result == PRNCFG_ERR_TOO_MANY_RECORDS) {

@@ -32,8 +32,8 @@ int SettingRecords(uint32_t selectMask);
 std::vector<int> SuccessReports(Operation operation, int32_t records);
 
 // The reports form a prefix of SuccessReports (so they stay within 0..100 and
-// never decrease), all of it on success, none for unusable arguments, and
-// exactly 0, 20 for too many records.
+// never decrease), all of it on success, none for unusable arguments (-25),
+// and exactly 0, 20 for too many records.
 std::string CheckReports(Operation operation, int32_t records, int32_t result,
                          const std::vector<int>& reports);
 

@@ -20,7 +20,7 @@ class ModeChange : public testing::Test {
   test::FakePlatform platform;
   test::ScriptedPort port;
   CModeChangeEngine engine{port.port()};
-  const COrvCustumValue builder;
+  const COrvCustumValue builder{};
 };
 
 TEST_F(ModeChange, EnterReplies) {
