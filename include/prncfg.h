@@ -98,7 +98,8 @@ typedef uint32_t PortStatus;
 
 /**
  * Reads bytes from the printer into buffer. size is 128; *received has been
- * set to 0. Store at most size bytes and their number in *received, and return
+ * set to 0 and every byte of buffer to 0, so bytes counted but not stored are
+ * NUL. Store at most size bytes and their number in *received, and return
  * PRNCFG_PORT_OK or PRNCFG_PORT_NO_DATA (the count is valid with both, 0
  * allowed), or another status for an error. timeout is always
  * PRNCFG_TIMEOUT_INFINITE; how long to wait is the host's choice.
