@@ -23,12 +23,18 @@ ordered_json WrittenListJson(const std::vector<MemorySwitchRecord>& records) {
   return list;
 }
 
+// A file name or a file's content may hold bytes that are not UTF-8; they
+// are shown as U+FFFD rather than let the JSON library throw.
+std::string JsonText(const ordered_json& doc) {
+  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace
 
 void Output::Document(const ordered_json& fields) {
   ordered_json doc = {{"ok", true}, {"command", command_}};
   for (const auto& [key, value] : fields.items()) doc[key] = value;
-  Text(doc.dump(2) + "\n");
+  Text(JsonText(doc));
 }
 
 void Output::Text(const std::string& text) {
@@ -46,7 +52,7 @@ void Output::Error(const Failure& failure) {
         {"mayBeInUserSettingMode", failure.MayBeInUserMode()},
     };
     doc["exitStatus"] = failure.ExitCode();
-    Text(doc.dump(2) + "\n");
+    Text(JsonText(doc));
     return;
   }
   std::fprintf(err_, "prncfg: %s\n", failure.what());
