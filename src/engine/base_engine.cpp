@@ -124,7 +124,7 @@ ResultCode CBaseEngine::ReceiveResponse() noexcept {
     // A port may report more bytes than it stored; what it did not store must
     // not be stale heap or an earlier read, or the reply would differ from run
     // to run. Cleared, such bytes are NUL.
-    std::memset(block.data(), 0, kReadBlockSize);
+    std::memset(block.Data(), 0, kReadBlockSize);
     const PortStatus status =
         port->read(block.Data(), kReadBlockSize, &received, PRNCFG_TIMEOUT_INFINITE);
     if (status != PRNCFG_PORT_OK && status != PRNCFG_PORT_NO_DATA) return MapPortStatus(status);

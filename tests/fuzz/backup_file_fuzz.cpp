@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (uint8_t bit : record.bits) Require(bit <= 1, "a bit other than 0 or 1 was accepted");
     }
   } catch (const Failure& failure) {
-    Require(failure.kind() == FailureKind::kFile && failure.exit_status() == kExitUsage,
+    Require(failure.Kind() == FailureKind::kFile && failure.ExitCode() == kExitUsage,
             std::string("a backup file gave a failure of another kind: ") + failure.what());
     Require(std::string(failure.what()).rfind("The backup file " + path + " ", 0) == 0,
             std::string("a refusal does not name the file: ") + failure.what());

@@ -125,8 +125,10 @@ void SettingAssignments(const std::vector<std::string>& args) {
       const SettingOption& a = *choices[i].option;
       const SettingOption& b = *choices[j].option;
       Require(&a != &b, "an option was chosen twice");
-      if (a.switch_number == b.switch_number && a.bit == b.bit) {
-        Require((choices[i].on != a.inverted) == (choices[j].on != b.inverted),
+      if (a.switchNumber == b.switchNumber && a.bit == b.bit) {
+        const bool aInverted = a.polarity == PRNCFG_POLARITY_INVERTED;
+        const bool bInverted = b.polarity == PRNCFG_POLARITY_INVERTED;
+        Require((choices[i].on != aInverted) == (choices[j].on != bInverted),
                 "two options ask one bit for different values");
       }
     }
@@ -170,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SettingAssignments(args);
     }
   } catch (const Failure& failure) {
-    Require(failure.kind() == FailureKind::kUsage,
+    Require(failure.Kind() == FailureKind::kUsage,
             std::string("a value gave a failure of another kind: ") + failure.what());
     Require(std::string(failure.what()).find('.') != std::string::npos,
             std::string("a refusal is not a sentence: ") + failure.what());

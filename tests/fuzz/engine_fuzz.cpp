@@ -272,9 +272,9 @@ void EngineRun::SwitchCall(bool write) {
                                      " though the port and the heap behaved");
     if (write) {
       test::SwitchState wanted = stateBefore;
-      test::ApplyWrite(wanted, records.data(), count, printer_->switchCount());
+      test::ApplyWrite(wanted, records.data(), count, printer_->SwitchCount());
       RequireHolds(test::CheckState(wanted, *printer_), where);
-      Require(!printer_->inUserMode(), where + ": the printer was left in user setting mode");
+      Require(!printer_->InUserMode(), where + ": the printer was left in user setting mode");
     } else {
       RequireHolds(test::CheckSwitchesMatch(records, *printer_), where);
     }
@@ -317,7 +317,7 @@ void EngineRun::SettingCall(bool write) {
 
   const PrinterSetting before = setting;
   const test::SwitchState stateBefore = test::StateOf(*printer_);
-  const bool wasInUserMode = printer_->inUserMode();
+  const bool wasInUserMode = printer_->InUserMode();
   const int callsBefore = port_->calls();
   const int records = test::SettingRecords(setting.selectMask);
 
@@ -344,7 +344,7 @@ void EngineRun::SettingCall(bool write) {
       if (setting.skipEnter == 0 || wasInUserMode) test::ApplySettingWrite(wanted, setting);
       RequireHolds(test::CheckState(wanted, *printer_), where);
       const bool staysInMode = setting.skipExit != 0 && (setting.skipEnter == 0 || wasInUserMode);
-      Require(printer_->inUserMode() == staysInMode, where + ": wrong user setting mode after");
+      Require(printer_->InUserMode() == staysInMode, where + ": wrong user setting mode after");
     } else {
       RequireHolds(test::CheckSettingMatches(setting, *printer_), where);
     }
@@ -396,7 +396,7 @@ Observed EngineRun::Go() {
   // or replies in pieces (which must not).
   const uint8_t setup = in_.Byte();
   const uint8_t seed = in_.Byte();
-  host::SimOptions options;
+  host::PrinterOptions options;
   options.switches = 255;
   options.faults.chunk = (setup & 0x0F) < 4 ? 1 + (setup & 0x0F) * 3 : 0;
   if ((setup & 0x30) == 0x30) {
@@ -469,7 +469,7 @@ Observed EngineRun::Go() {
   Require(engine_ == nullptr, "Finalize left the handle set");
   Require(platform_.liveBlocks() == 0, "a block was not released");
   seen_.portCalls = port.letters();
-  seen_.printerLog = printer.log();
+  seen_.printerLog = printer.Log();
   seen_.state = test::StateOf(printer);
   return seen_;
 }

@@ -36,10 +36,13 @@ void RequireSame(const VirtualPrinter& whole, const VirtualPrinter& pieces,
                  const std::vector<uint8_t>& wholeReplies,
                  const std::vector<uint8_t>& pieceReplies) {
   Require(wholeReplies == pieceReplies, "the replies differ when the bytes come in pieces");
-  Require(whole.log() == pieces.log(), "the command log differs when the bytes come in pieces");
-  Require(whole.StateJson() == pieces.StateJson(),
-          "the switches differ when the bytes come in pieces");
-  Require(whole.inUserMode() == pieces.inUserMode(),
+  Require(whole.Log() == pieces.Log(), "the command log differs when the bytes come in pieces");
+  bool sameSwitches = whole.SwitchCount() == pieces.SwitchCount();
+  for (int n = 1; sameSwitches && n <= whole.SwitchCount(); ++n) {
+    sameSwitches = whole.Switch(n) == pieces.Switch(n);
+  }
+  Require(sameSwitches, "the switches differ when the bytes come in pieces");
+  Require(whole.InUserMode() == pieces.InUserMode(),
           "user setting mode differs when the bytes come in pieces");
 }
 
@@ -49,7 +52,7 @@ void RequireSame(const VirtualPrinter& whole, const VirtualPrinter& pieces,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prncfg::fuzz;
   FuzzInput in(data, size);
-  prncfg::host::SimOptions options;
+  prncfg::host::PrinterOptions options;
   options.switches = 1 + in.Byte() % 255;
   PieceSizes sizes(in.Uint32());
   const std::string rest = in.Rest();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "virtual_printer.h"
+#include "persistent_printer.h"
 
 namespace prncfg::fuzz {
 namespace {
@@ -54,15 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prncfg::fuzz;
   using prncfg::host::SimError;
   using prncfg::host::SimOptions;
-  using prncfg::host::VirtualPrinter;
+  using prncfg::host::PersistentPrinter;
   WriteState(std::string(reinterpret_cast<const char*>(data), size));
   SimOptions options;
   options.stateFile = StatePath();
   std::string saved;
   try {
-    const VirtualPrinter printer(options);
-    Require(printer.switchCount() >= options.switches && printer.switchCount() <= 255,
-            "a loaded state keeps " + std::to_string(printer.switchCount()) + " switches");
+    const PersistentPrinter printer(options);
+    Require(printer.SwitchCount() >= options.switches && printer.SwitchCount() <= 255,
+            "a loaded state keeps " + std::to_string(printer.SwitchCount()) + " switches");
     saved = printer.StateJson();
   } catch (const SimError& error) {
     Require(std::string(error.what()).find(StatePath()) != std::string::npos,
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Broken(std::string("a state file made the printer throw ") + error.what());
   }
   WriteState(saved);
-  const VirtualPrinter again(options);
+  const PersistentPrinter again(options);
   Require(again.StateJson() == saved, "a state written out does not load back the same");
   return 0;
 }

@@ -178,7 +178,7 @@ struct RunOutcome {
 // is the result the fault must give (unset for the clean run's own check).
 RunOutcome RunWithFault(const Scenario& scenario, const Fault& fault, int32_t expected) {
   FakePlatform platform;
-  host::SimOptions options;
+  host::PrinterOptions options;
   options.switches = kSwitches;
   host::VirtualPrinter printer(options);
   for (int n = 1; n <= kSwitches; ++n) printer.SetSwitch(n, kInitial[n]);

@@ -22,7 +22,7 @@ struct ReadOutcome {
 // every new block with `fill` (-1: as the allocator leaves it).
 ReadOutcome ReadWith(const std::vector<ReadStep>& reads, int fill) {
   PrinterRig rig;
-  rig.printer.silent = true;  // only the scripted reads answer
+  rig.printer.Faults().silent = true;  // only the scripted reads answer
   rig.platform.FillNewBlocks(fill);
   for (const ReadStep& step : reads) rig.port.QueueRead(step);
   MemorySwitchRecord record{5, {9, 9, 9, 9, 9, 9, 9, 9}};
@@ -76,7 +76,7 @@ TEST_F(OversizedSet, RefusedBeforeTheRecordsAreTouched) {
     EXPECT_EQ(platform.allocations(), allocationsBefore);
     EXPECT_EQ(progress, (std::vector<int>{0, 20}));
     EXPECT_EQ(port.CallLetters(), "");
-    EXPECT_TRUE(printer.log().empty());
+    EXPECT_TRUE(printer.Log().empty());
   }
 }
 

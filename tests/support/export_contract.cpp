@@ -181,7 +181,7 @@ std::string CheckUnchanged(const void* before, const void* after, std::size_t si
 
 SwitchState StateOf(const host::VirtualPrinter& printer) {
   SwitchState state{};
-  for (int n = 1; n <= printer.switchCount(); ++n) state[n] = printer.Switch(n);
+  for (int n = 1; n <= printer.SwitchCount(); ++n) state[n] = printer.Switch(n);
   return state;
 }
 
@@ -214,7 +214,7 @@ void ApplySettingWrite(SwitchState& state, const PrinterSetting& setting) {
 }
 
 std::string CheckState(const SwitchState& expected, const host::VirtualPrinter& printer) {
-  for (int n = 1; n <= printer.switchCount(); ++n) {
+  for (int n = 1; n <= printer.SwitchCount(); ++n) {
     if (printer.Switch(n) != expected[n]) {
       return "the printer holds " + std::to_string(printer.Switch(n)) + " in switch " +
              std::to_string(n) + ", not " + std::to_string(expected[n]);
