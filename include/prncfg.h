@@ -136,7 +136,8 @@ typedef uint32_t PortStatus;
 
 /**
  * Reads bytes from the printer into buffer. size is 128; *received has been
- * set to 0. Store at most size bytes and their number in *received, and return
+ * set to 0 and every byte of buffer to 0, so bytes counted but not stored are
+ * NUL. Store at most size bytes and their number in *received, and return
  * PRNCFG_PORT_OK or PRNCFG_PORT_NO_DATA (the count is valid with both, 0
  * allowed), or another status for an error. timeout is always
  * PRNCFG_TIMEOUT_INFINITE; how long to wait is the host's choice.
@@ -378,7 +379,8 @@ PRNCFG_API int32_t PRNCFG_CALL GetMemorySwitchSettings(EngineHandle engine, int3
  * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
  * @param count    1 to PRNCFG_MAX_SET_RECORDS; below 1 gives
  *                 PRNCFG_ERR_PARAMETER, above gives PRNCFG_ERR_TOO_MANY_RECORDS
- *                 (-9992) with nothing sent.
+ *                 (-9992) with nothing sent, nothing allocated and no record
+ *                 read, so the array need not hold that many.
  * @param records  count records. NULL gives PRNCFG_ERR_PARAMETER (-25).
  * @return PRNCFG_OK, or the first failure: PRNCFG_ERR_PRINTER (-50) when the
  *         printer did not acknowledge user setting mode or stayed busy,

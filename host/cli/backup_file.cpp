@@ -48,7 +48,26 @@ MemorySwitchRecord EntryRecord(const std::string& path, const ordered_json& entr
 
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path) {
   const UserFile input = BackupInput(path);
-  const ordered_json doc = input.Parse(input.Read());
+  return ParseBackupText(input.Read(), path);
+}
+
+std::vector<MemorySwitchRecord> ParseBackup(std::istream& in, const std::string& path) {
+  std::string content;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<size_t>(in.gcount()));
+    if (content.size() > kMaxUserFileBytes) {
+      Bad(path, "is larger than 1 MiB, far more than a backup file holds.");
+    }
+  }
+  return ParseBackupText(content, path);
+}
+
+std::vector<MemorySwitchRecord> ParseBackupText(const std::string& content,
+                                                const std::string& path) {
+  // Every member is tested for its type before its value is taken, so that
+  // no content can make the JSON library throw.
+  const ordered_json doc = BackupInput(path).Parse(content);
   const auto format = doc.is_object() ? doc.find("format") : doc.end();
   if (!doc.is_object() || format == doc.end() || !format->is_string() || *format != kBackupFormat) {
     Bad(path, "is not a prncfg switch backup (its \"format\" is not \"" +

@@ -16,6 +16,7 @@
 
 #include <prncfg.h>
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ constexpr int kBackupVersion = 1;
 // Throws a file Failure naming the file and what is wrong with it: missing,
 // not a regular file, over 1 MiB, not JSON, or not a backup. "-" reads stdin.
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path);
+
+// The same for a file's content; `path` only names it in the message.
+std::vector<MemorySwitchRecord> ParseBackupText(const std::string& content,
+                                                const std::string& path);
+// The same for a file already opened; `path` only names it in the message.
+// Whatever the stream holds, the only exception is a file Failure.
+std::vector<MemorySwitchRecord> ParseBackup(std::istream& in, const std::string& path);
 
 // The file's text for `switches`.
 std::string BackupText(const std::vector<MemorySwitchRecord>& switches);

@@ -11,12 +11,6 @@
 namespace prncfg::cli {
 namespace {
 
-// File names and messages need not be UTF-8; a byte that is not is shown as
-// U+FFFD rather than failing the document.
-std::string Dump(const ordered_json& doc) {
-  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
-}
-
 // null for an empty string.
 ordered_json StringOrNull(const std::string& text) {
   return text.empty() ? ordered_json(nullptr) : ordered_json(text);
@@ -31,12 +25,18 @@ ordered_json WrittenListJson(const std::vector<MemorySwitchRecord>& records) {
   return list;
 }
 
+// A file name or a file's content may hold bytes that are not UTF-8; they
+// are shown as U+FFFD rather than let the JSON library throw.
+std::string JsonText(const ordered_json& doc) {
+  return doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace
 
 void Output::Document(const ordered_json& fields) {
   ordered_json doc = {{"ok", true}, {"command", command_}};
   for (const auto& [key, value] : fields.items()) doc[key] = value;
-  Text(Dump(doc));
+  Text(JsonText(doc));
 }
 
 void Output::Text(const std::string& text) {
@@ -66,7 +66,7 @@ void Output::Error(const Failure& failure) {
     for (const auto& [key, value] : failure.Details().items()) doc["error"][key] = value;
     doc["exitStatus"] = failure.ExitCode();
     try {
-      Text(Dump(doc));
+      Text(JsonText(doc));
       return;
     } catch (const Failure& lost) {
       std::fprintf(err_, "prncfg: %s\n", lost.what());

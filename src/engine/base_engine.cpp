@@ -121,6 +121,10 @@ ResultCode CBaseEngine::ReceiveResponse() noexcept {
   for (int reads = 1;; ++reads) {
     uint32_t received = 0;
     if (port->handle == 0) return MapPortStatus(PRNCFG_PORT_NOT_OPEN);
+    // A port may report more bytes than it stored; what it did not store must
+    // not be stale heap or an earlier read, or the reply would differ from run
+    // to run. Cleared, such bytes are NUL.
+    std::memset(block.Data(), 0, kReadBlockSize);
     const PortStatus status =
         port->read(block.Data(), kReadBlockSize, &received, PRNCFG_TIMEOUT_INFINITE);
     if (status != PRNCFG_PORT_OK && status != PRNCFG_PORT_NO_DATA) return MapPortStatus(status);

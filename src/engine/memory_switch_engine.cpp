@@ -3,7 +3,6 @@
 #include "engine/memory_switch_engine.h"
 
 #include <cstddef>
-#include <limits>
 
 #include "commands/memory_switch_builder.h"
 #include "commands/memory_switch_codec.h"
@@ -68,16 +67,24 @@ ResultCode CMemorySwitchEngine::WriteMemorySwitches(int32_t count,
                                                     uint8_t skipEnter, uint8_t skipExit) noexcept {
   if (count <= 0 || records == nullptr) return PRNCFG_ERR_PARAMETER;
   const uint32_t headerLength = SwitchCommandLength(MSW_SET_HEADER);
-  if (headerLength == 0) return PRNCFG_ERR_NO_SWITCH_LENGTH;  // as for reading
-  const auto records64 = static_cast<uint64_t>(count);
-  const uint64_t commandSize = headerLength + uint64_t{sizeof(MemorySwitchRecord)} * records64;
-  if (commandSize > std::numeric_limits<std::size_t>::max()) return PRNCFG_ERR_MEMORY;
-  platform::HeapBlock command(static_cast<std::size_t>(commandSize));
+  if (headerLength == 0) return PRNCFG_ERR_NO_SWITCH_LENGTH;
+  // The caller's array may be shorter than a count no set command can carry,
+  // so such a count is refused before anything is obtained or any record is
+  // read. The reports are those of a set command that could not be built.
+  if (count > PRNCFG_MAX_SET_RECORDS) {
+    ReportProgress(0);
+    ReportProgress(20);
+    return PRNCFG_ERR_TOO_MANY_RECORDS;
+  }
+  // At most 6 + 9 * 7281 = 65535 bytes from here on.
+  const uint32_t commandSize =
+      headerLength + uint32_t{sizeof(MemorySwitchRecord)} * static_cast<uint32_t>(count);
+  platform::HeapBlock command(commandSize);
   if (!command) return PRNCFG_ERR_MEMORY;
   ReportProgress(0);
 
   // The encoded list takes its storage once, for every record.
-  platform::HeapBlock listStorage(static_cast<std::size_t>(commandSize - headerLength));
+  platform::HeapBlock listStorage(commandSize - headerLength);
   if (!listStorage) return PRNCFG_ERR_MEMORY;
   auto* list = reinterpret_cast<MemorySwitchRecord*>(listStorage.Data());
   for (int32_t i = 0; i < count; ++i) {
@@ -86,10 +93,7 @@ ResultCode CMemorySwitchEngine::WriteMemorySwitches(int32_t count,
   }
   ReportProgress(20);
 
-  // A room above 32 bits only arises for counts the builder refuses anyway.
-  uint32_t built = commandSize > std::numeric_limits<uint32_t>::max()
-                       ? std::numeric_limits<uint32_t>::max()
-                       : static_cast<uint32_t>(commandSize);
+  uint32_t built = commandSize;
   const SwitchList encoded{list, static_cast<std::size_t>(count)};
   const BuildStatus status = BuildWriteSwitchesCommand(encoded, command.Data(), &built);
   if (status != BUILD_OK) return MapBuildStatus(status);
