@@ -114,10 +114,13 @@ class Fleet:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def write_inventory(self, name="inventory.json"):
-        """One host per printer in the group "printers", run on this machine."""
+    def write_inventory(self, name="inventory.json", host_vars=None):
+        """One host per printer in the group "printers", run on this machine;
+        host_vars maps a printer's index to more variables of its host."""
+        host_vars = host_vars or {}
         inventory = {"printers": {
-            "hosts": {p.name: {"prncfg_port": p.uri} for p in self.printers},
+            "hosts": {p.name: {"prncfg_port": p.uri, **host_vars.get(i, {})}
+                      for i, p in enumerate(self.printers)},
             "vars": {"ansible_connection": "local",
                      "ansible_python_interpreter": "{{ ansible_playbook_python }}"},
         }}

@@ -159,8 +159,11 @@ class FailingPrintersTest(unittest.TestCase):
         cls.ansible = Ansible()
 
     def test_failing_printers_do_not_stop_the_others(self):
-        run = self.ansible.playbook(APPLY, self.fleet.write_inventory(), forks=FORKS,
-                                    extra_vars={"prncfg_timeout": 500})
+        # Only the silent printer's host waits briefly; the others keep the
+        # default, so that a loaded machine does not make them fail too.
+        inventory = self.fleet.write_inventory(
+            host_vars={self.SILENT: {"prncfg_timeout": 500}})
+        run = self.ansible.playbook(APPLY, inventory, forks=FORKS)
         self.assertEqual(run.returncode, 2, output(run))  # some host failed
         silent = self.fleet.printers[self.SILENT]
         ignores = self.fleet.printers[self.IGNORES_SET]
