@@ -67,6 +67,10 @@ void Session::Check(int32_t result, bool is_write, const std::string& hint) {
   const bool in_user_mode =
       is_write && progress_.last() >= kUserModeEntered && progress_.last() < kUserModeEnded;
   std::string message = ResultMessage(result);
+  // What the port saw (a peer that hung up, a device that never stopped
+  // sending) says more than the result code alone.
+  const std::string reason = connection_->FailureReason();
+  if (!reason.empty()) message += " " + reason;
   if (!hint.empty()) message += " " + hint;
   if (in_user_mode) message += std::string(" ") + kStillInUserModeHint;
   throw Failure(FailureKind::kPrinter, message, result, in_user_mode);

@@ -1,3 +1,5 @@
+// The PortInterface record over a Connection: the library's port functions
+// reach the current binding's connection through thread-local pointers.
 #include <cstdint>
 
 #include "connection.h"

@@ -1,36 +1,30 @@
 // The in-process virtual printer as a connection: what the host writes goes
 // straight to the printer, and reads hand out its reply bytes as they fall
-// due, with the same waiting as a real line (ReplyWait), so a paced or silent
-// printer takes as long here as over a serial port.
+// due, under the same line timing as a real port, so a paced or silent
+// printer takes as long here as over a serial port. No system call is made
+// but the sleeps of the wait and the saving of the state file.
 #pragma once
 
-#include "connection.h"
 #include "line_timing.h"
 #include "virtual_printer.h"
 
 namespace prncfg::host {
 
-class SimConnection : public Connection {
- public:
-  // Throws SimError for a malformed state file or switch count.
-  SimConnection(const SimOptions& sim, const ConnectionOptions& options);
+class PrinterStream;
 
-  PortStatus Read(uint8_t* buffer, uint32_t size, uint32_t* received) override;
-  // The first faults().busyWrites writes answer PRNCFG_PORT_BUSY and accept
-  // nothing.
-  PortStatus Write(const uint8_t* buffer, uint32_t size, uint32_t* written) override;
-  bool IsOpen() const override { return true; }
-  void DiscardInput() override;
+class SimConnection : public LineConnection {
+ public:
+  // Throws SimError for a malformed state file or switch count. The first
+  // faults.busyWrites writes answer PRNCFG_PORT_BUSY and accept nothing; a
+  // chunked reply comes one piece per read.
+  SimConnection(const SimOptions& sim, const ConnectionOptions& options);
 
   VirtualPrinter& printer() { return printer_; }
 
  private:
-  void Trace(TraceDirection direction, const uint8_t* bytes, size_t count) const;
+  SimConnection(PrinterStream* stream, const SimOptions& sim, const ConnectionOptions& options);
 
-  VirtualPrinter printer_;
-  ConnectionOptions options_;
-  ReplyWait wait_;
-  int busyLeft_;
+  VirtualPrinter& printer_;
 };
 
 }  // namespace prncfg::host

@@ -1,9 +1,5 @@
 #include "virtual_printer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +8,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "file_ops.h"
 
 namespace prncfg::host {
 namespace {
@@ -84,27 +82,6 @@ bool ParseSwitchKey(const std::string& key, int* number) {
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Writes all of `text` to fd, retrying short writes.
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 VirtualPrinter::VirtualPrinter(SimOptions options) : options_(std::move(options)) {
@@ -163,43 +140,9 @@ std::string VirtualPrinter::StateJson() const {
 
 void VirtualPrinter::SaveState() {
   if (options_.stateFile.empty()) return;
-  const std::string& path = options_.stateFile;
-  std::string temp = path + ".tmp.XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  auto fail = [&](const std::string& what) {
-    saveError_ =
-        "Cannot save the state file " + path + ": " + what + ": " + std::strerror(errno) + ".";
-  };
-  if (fd < 0) {
-    fail("creating a temporary file");
-    return;
-  }
-  temp.assign(name.data());
-  const int savedErrno = [&] {
-    if (::fchmod(fd, 0644) != 0 || !WriteAll(fd, StateJson()) || ::fsync(fd) != 0) return errno;
-    return 0;
-  }();
-  ::close(fd);
-  if (savedErrno != 0) {
-    errno = savedErrno;
-    fail("writing " + temp);
-    ::unlink(temp.c_str());
-    return;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    fail("renaming " + temp);
-    ::unlink(temp.c_str());
-    return;
-  }
-  // The rename itself is durable only once the directory is on disk.
-  const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  saveError_.clear();
+  const std::string why = files::ReplaceFileContents(options_.stateFile, StateJson());
+  saveError_ =
+      why.empty() ? "" : "Cannot save the state file " + options_.stateFile + ": " + why + ".";
 }
 
 uint8_t VirtualPrinter::Switch(int number) const {

@@ -10,9 +10,10 @@
 // '0' or '1', bit 8 first and bit 1 last. Every switch the printer keeps is
 // written. A missing file is a fresh printer (all bits 0) and is created on the
 // first applied set command; a file that exists but is not of this form is an
-// error (SimError), never replaced. Saving writes a temporary file in the same
-// directory, fsyncs it, renames it over the state file and fsyncs the
-// directory, so a reader sees the old state or the new one, never a mix.
+// error (SimError), never replaced. Saving goes through the system's
+// files::ReplaceFileContents (file_ops.h): a temporary file in the same
+// folder, flushed to disk and moved over the state file, so a reader sees the
+// old state or the new one, never a mix.
 #pragma once
 
 #include <chrono>

@@ -154,6 +154,25 @@ TEST(MissingSwitch, NamedWhenEarlierSwitchesAnswered) {
   EXPECT_EQ(result.err.find("answered for"), std::string::npos) << result.err;
 }
 
+// A device that never stops sending (here /dev/zero standing in for a USB
+// node that streams) is given up on after about --timeout with a message that
+// says so, instead of being drained for ever before the first command.
+TEST(StreamingDevice, GivenUpAfterAboutTheTimeout) {
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "text");
+    std::vector<std::string> args = {"--port", "usblp:/dev/zero", "--timeout", "500", "read", "1"};
+    if (json) args.insert(args.begin(), "--json");
+    const RunResult result = RunProgram(kCli, args, 20000);
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const std::string message =
+        json ? ParseJson(result.out)["error"]["message"].get<std::string>() : result.err;
+    EXPECT_NE(message.find("/dev/zero kept sending"), std::string::npos) << message;
+    if (json) {
+      EXPECT_EQ(ParseJson(result.out)["error"]["kind"], "printer");
+    }
+  }
+}
+
 // A loopback TCP listener on a free port, closed with the object.
 class Listener {
  public:

@@ -307,6 +307,35 @@ TEST(SerialPort, RawModePassesEveryByteUnchanged) {
   ::close(master);
 }
 
+// A read ends at the reply's last byte: a NUL at the end of what has come
+// ends it at once, without waiting for the quiet gap (12.5 ms at 1200 baud),
+// so bytes that follow within the gap belong to the next read.
+TEST(SerialPort, ReadEndsAtAClosingNulWithoutWaitingForTheGap) {
+  int master = -1;
+  int slave = -1;
+  char name[128];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  auto connection = OpenConnection(std::string("serial:") + name + "?baud=1200", WithTimeout(1000));
+  const Bytes ack = {0x37, 0x20, 0x00};
+  const Bytes after = {0x41, 0x42};
+  std::thread peer([&] {
+    ASSERT_EQ(::write(master, ack.data(), ack.size()), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    ASSERT_EQ(::write(master, after.data(), after.size()), 2);
+  });
+  uint8_t block[128];
+  uint32_t received = 0;
+  EXPECT_EQ(connection->Read(block, sizeof block, &received), PRNCFG_PORT_OK);
+  peer.join();
+  EXPECT_EQ(Bytes(block, block + received), ack);
+  // Without a closing NUL the read still collects across the gap-free pauses.
+  EXPECT_EQ(connection->Read(block, sizeof block, &received), PRNCFG_PORT_OK);
+  EXPECT_EQ(Bytes(block, block + received), after);
+  connection.reset();
+  ::close(slave);
+  ::close(master);
+}
+
 TEST(UsbPrinterPort, TalksOverADeviceNode) {
   auto line = ServedLine::Pty();
   // A USB printer node takes no line settings; a pty in raw mode stands in
