@@ -22,7 +22,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(PRNCFG_STATIC)
+#define PRNCFG_API /* the library is linked into the program itself */
+#elif defined(_WIN32)
 #define PRNCFG_API __declspec(dllimport)
 #elif defined(__GNUC__)
 #define PRNCFG_API __attribute__((visibility("default")))

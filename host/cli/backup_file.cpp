@@ -1,28 +1,18 @@
 #include "backup_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "exit_status.h"
+#include "file_ops.h"
 #include "switch_text.h"
 
 namespace prncfg::cli {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 [[noreturn]] void Bad(const std::string& path, const std::string& what) {
   throw FileError("The backup file " + path + " " + what);
@@ -95,40 +85,18 @@ void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& 
   }
   const std::string text = doc.dump(2) + "\n";
 
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) Bad(path, "cannot be written: " + std::string(std::strerror(errno)) + ".");
-  // mkstemp creates the file 0600; a backup is an ordinary file of the user's.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  const int saved_errno = errno;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = ok ? errno : saved_errno;
-    unlink(temp.c_str());
-    Bad(path, "cannot be written: " + std::string(std::strerror(error)) + ".");
-  }
+  const std::string why = host::files::ReplaceFileContents(path, text);
+  if (!why.empty()) Bad(path, "cannot be written: " + why + ".");
 }
 
 void CheckBackupTarget(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    Bad(path, "cannot be written: it is a directory.");
-  }
+  using namespace host::files;
+  if (KindOf(path) == PathKind::kDirectory) Bad(path, "cannot be written: it is a directory.");
   const std::string directory = DirectoryOf(path);
-  if (access(directory.c_str(), W_OK | X_OK) != 0) {
+  const FolderState folder = CheckFolder(directory);
+  if (folder != FolderState::kWritable) {
     Bad(path, "cannot be written: its directory " + directory + " is " +
-                  (errno == ENOENT ? "missing." : "not writable."));
+                  (folder == FolderState::kMissing ? "missing." : "not writable."));
   }
 }
 

@@ -27,8 +27,9 @@ constexpr int kBackupVersion = 1;
 // Throws a file Failure naming the file and what is wrong with it.
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path);
 
-// Writes the file atomically: a temporary file in the same directory, flushed
-// to disk, then renamed over `path`. Throws a file Failure.
+// Writes the file atomically (files::ReplaceFileContents): a temporary file in
+// the same directory, flushed to disk, then moved over `path`. Throws a file
+// Failure.
 void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& switches);
 
 // Throws a file Failure when `path` cannot be written because its directory

@@ -14,14 +14,24 @@ namespace {
 
 using prncfg::cli::Invocation;
 
+// The help names the ports as the system does: COM3, and no usblp:, on Windows.
+#if defined(_WIN32)
+#define PRNCFG_SERIAL_PORTS "serial:COMn[?baud=N]"
+#define PRNCFG_SERIAL_EXAMPLE "serial:COM3"
+#else
+#define PRNCFG_SERIAL_PORTS "serial:DEVICE[?baud=N], usblp:DEVICE"
+#define PRNCFG_SERIAL_EXAMPLE "serial:/dev/ttyUSB0"
+#endif
+
 constexpr const char* kPortHelp =
-    "Printer connection: sim:[STATEFILE][?OPTIONS] (built-in virtual printer), "
-    "serial:DEVICE[?baud=N], usblp:DEVICE or tcp:HOST[:PORT] (default port 9100)";
+    "Printer connection: sim:[STATEFILE][?OPTIONS] (built-in virtual printer), " PRNCFG_SERIAL_PORTS
+    " or tcp:HOST[:PORT] (default port 9100)";
 
 constexpr const char* kExamples =
     "Examples:\n"
     "  prncfg read                                  switches 1 to 8 of the built-in printer\n"
-    "  prncfg --port serial:/dev/ttyUSB0 read 5 8\n"
+    "  prncfg --port " PRNCFG_SERIAL_EXAMPLE
+    " read 5 8\n"
     "  prncfg --port tcp:192.168.1.50 set 5.3=1 8.1=0\n"
     "  prncfg write 5=22222122 --backup before.json\n"
     "  prncfg settings set switch5Bit3=on\n"

@@ -50,7 +50,12 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
   }
   if (size == 0) return PRNCFG_PORT_OK;
 
-  ByteStream::Result piece = stream_->Read(buffer, size, wait_.deadline());
+  // A stream may come back early with nothing (a timer that rounds down, a
+  // spurious wake-up); the first byte is still waited for until the deadline.
+  ByteStream::Result piece;
+  do {
+    piece = stream_->Read(buffer, size, wait_.deadline());
+  } while (piece.count == 0 && piece.status == Status::kOk && Clock::now() < wait_.deadline());
   if (piece.count == 0) {
     return piece.status == Status::kOk ? PRNCFG_PORT_NO_DATA : Fail(piece, "reading");
   }

@@ -16,10 +16,10 @@ class PrinterStream : public ByteStream {
 
   Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
     if (!printer_.HasOutput() || printer_.NextDue() > until) {
-      std::this_thread::sleep_until(until);
+      SleepUntil(until);
       return {};
     }
-    std::this_thread::sleep_until(printer_.NextDue());
+    SleepUntil(printer_.NextDue());
     const std::vector<uint8_t> due = printer_.TakeDue(Clock::now(), size);
     std::copy(due.begin(), due.end(), buffer);
     Result result;
@@ -45,6 +45,12 @@ class PrinterStream : public ByteStream {
   void DropPendingInput() override { printer_.TakeAll(); }
 
  private:
+  // Some systems' sleeps end a little early; a byte is not taken before it
+  // is due.
+  static void SleepUntil(Clock::time_point until) {
+    while (Clock::now() < until) std::this_thread::sleep_until(until);
+  }
+
   VirtualPrinter printer_;
   int busyLeft_;
 };

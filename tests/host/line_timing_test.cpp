@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 
 #include "printer_bytes.h"
 
@@ -16,8 +17,9 @@ using testing::Bytes;
 using Clock = ByteStream::Clock;
 
 // Hands out scripted pieces, one per Read, and remembers until when each read
-// was allowed to wait. With the script used up it has nothing, or, when
-// flooding, a fresh piece of bytes on every call.
+// was allowed to wait. With the script used up it has nothing, and comes back
+// with it after a millisecond whatever `until` says, like a timer that ends
+// early; or, when flooding, it has a fresh piece of bytes on every call.
 class ScriptedStream : public ByteStream {
  public:
   struct Piece {
@@ -38,6 +40,8 @@ class ScriptedStream : public ByteStream {
       if (flooding) {
         result.count = std::min<size_t>(size, 64);
         std::fill(buffer, buffer + result.count, 0x55);
+      } else if (until > Clock::now()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       return result;
     }
@@ -109,22 +113,27 @@ TEST(LineTiming, CollectingEndsWhenTheBlockIsFull) {
   EXPECT_EQ(got.size(), 100u);
 }
 
-// The wait is per exchange: once it has run out, the library's other empty
-// reads are not each given a new one.
+// The wait is per exchange: a read waits for the first byte until the
+// deadline, even over a stream that comes back early, and once the deadline
+// has passed the library's other empty reads return at once.
 TEST(LineTiming, EmptyReadsShareTheExchangesWait) {
-  Line line;
+  Line line(30);
   Bytes got;
   EXPECT_EQ(line.Read(got), PRNCFG_PORT_NO_DATA);
+  const auto& untils = line.stream->untils;
+  const Clock::time_point deadline = untils.front();
+  EXPECT_GE(Clock::now(), deadline);
+  for (const auto until : untils) EXPECT_EQ(until, deadline);
+  const size_t calls = untils.size();
   EXPECT_EQ(line.Read(got), PRNCFG_PORT_NO_DATA);
-  ASSERT_EQ(line.stream->untils.size(), 2u);
-  EXPECT_EQ(line.stream->untils[0], line.stream->untils[1]);
-  EXPECT_GT(line.stream->untils[0], Clock::now() + std::chrono::milliseconds(100));
+  EXPECT_EQ(untils.size(), calls + 1);
+  EXPECT_EQ(untils.back(), deadline);
 
   // Delivered bytes give the printer a whole timeout again.
   line.stream->script = {{{0x00}}};
   EXPECT_EQ(line.Read(got), PRNCFG_PORT_OK);
   EXPECT_EQ(line.Read(got), PRNCFG_PORT_NO_DATA);
-  EXPECT_GT(line.stream->untils.back(), line.stream->untils[0]);
+  EXPECT_GT(untils.back(), deadline);
 }
 
 TEST(LineTiming, BytesBeforeAHangUpAreDeliveredAndTheNextReadFails) {
