@@ -6,10 +6,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -307,9 +309,15 @@ TEST(SerialPort, RawModePassesEveryByteUnchanged) {
   ::close(master);
 }
 
-// A read ends at the reply's last byte: a NUL at the end of what has come
-// ends it at once, without waiting for the quiet gap (12.5 ms at 1200 baud),
-// so bytes that follow within the gap belong to the next read.
+// Bytes written to the master side that the terminal side has not read yet.
+int Unread(int slave) {
+  int count = 0;
+  return ::ioctl(slave, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// A read ends at the reply's last byte: once the bytes it has taken end in
+// NUL it returns, without waiting for the quiet gap (12.5 ms at 1200 baud),
+// so bytes that come right after belong to the next read.
 TEST(SerialPort, ReadEndsAtAClosingNulWithoutWaitingForTheGap) {
   int master = -1;
   int slave = -1;
@@ -318,17 +326,27 @@ TEST(SerialPort, ReadEndsAtAClosingNulWithoutWaitingForTheGap) {
   auto connection = OpenConnection(std::string("serial:") + name + "?baud=1200", WithTimeout(1000));
   const Bytes ack = {0x37, 0x20, 0x00};
   const Bytes after = {0x41, 0x42};
+  std::atomic<bool> firstReadDone{false};
   std::thread peer([&] {
     ASSERT_EQ(::write(master, ack.data(), ack.size()), 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    // The next bytes follow as soon as the port has taken the reply: once
+    // the terminal has held it and holds it no more, or the read is over.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool held = false;
+    while (!firstReadDone && Clock::now() < deadline) {
+      const int unread = Unread(slave);
+      if (unread > 0) held = true;
+      if (held && unread == 0) break;
+      std::this_thread::yield();
+    }
     ASSERT_EQ(::write(master, after.data(), after.size()), 2);
   });
   uint8_t block[128];
   uint32_t received = 0;
   EXPECT_EQ(connection->Read(block, sizeof block, &received), PRNCFG_PORT_OK);
+  firstReadDone = true;
   peer.join();
   EXPECT_EQ(Bytes(block, block + received), ack);
-  // Without a closing NUL the read still collects across the gap-free pauses.
   EXPECT_EQ(connection->Read(block, sizeof block, &received), PRNCFG_PORT_OK);
   EXPECT_EQ(Bytes(block, block + received), after);
   connection.reset();
