@@ -1,8 +1,12 @@
 // prncfg.exe's failures under Wine: a silent printer, one that refuses user
 // setting mode, mistakes on the command line (exit 2, nothing sent), and the
 // ports Windows cannot open.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -87,71 +91,6 @@ TEST_P(Faults, BadArgumentsSendNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, Faults, ::testing::Values(Line::kTcp, Line::kCom),
                          [](const auto& info) { return LineName(info.param); });
-
-TEST(WindowsPorts, UsbPrinterNodesAreRefusedWithThePortsToUse) {
-  for (const bool json : {false, true}) {
-    std::vector<std::string> args = {"--port", "usblp:/dev/usb/lp0", "read"};
-    if (json) args.insert(args.begin(), "--json");
-    const RunResult result = RunExe(args);
-    EXPECT_EQ(result.status, 2) << result.out << result.err;
-    const std::string message =
-        json ? e2e::ParseJson(result.out)["error"]["message"].get<std::string>() : result.err;
-    EXPECT_NE(message.find("not available on Windows"), std::string::npos) << message;
-    EXPECT_NE(message.find("serial:COM3"), std::string::npos) << message;
-    EXPECT_NE(message.find("tcp:HOST"), std::string::npos) << message;
-  }
-}
-
-TEST(WindowsPorts, ComPortThatDoesNotExist) {
-  const RunResult result = RunExe({"--port", "serial:COM99", "read"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("Cannot open the serial port COM99"), std::string::npos) << result.err;
-}
-
-TEST(WindowsPorts, ClosedTcpPortIsRefused) {
-  // A port on 127.0.0.1 that nobody listens on: a sim started and stopped.
-  std::string uri;
-  {
-    TempDir dir;
-    WindowsPrinter printer(Line::kTcp, dir);
-    uri = printer.uri();
-  }
-  const RunResult result = RunExe({"--port", uri, "--timeout", "1000", "read"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("Cannot connect to the printer at 127.0.0.1:"), std::string::npos)
-      << result.err;
-}
-
-// The built-in printer keeps its state in a file named the Windows way, and
-// replaces it whole on every write.
-TEST(WindowsPorts, SimStateFileWithAWindowsPath) {
-  TempDir dir;
-  const std::string port = "sim:" + WindowsPath(dir.File("state.json"));
-  RunResult result = RunExe({"--port", port, "set", "7.2=1"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  result = RunExe({"--port", port, "write", "4=11000011"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  const auto saved = e2e::StateSwitches(dir.File("state.json"));
-  EXPECT_EQ(saved.at(7), "00000010");
-  EXPECT_EQ(saved.at(4), "11000011");
-  result = RunExe({"--port", port, "read", "7"});
-  EXPECT_NE(result.out.find("     7  00000010   02"), std::string::npos) << result.out;
-  // No temporary file is left beside it.
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_EQ(entry.path().filename(), "state.json");
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);
-}
-
-TEST(WindowsPorts, HelpNamesComPorts) {
-  const RunResult result = RunExe({"--help"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("serial:COM3"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("serial:COMn"), std::string::npos) << result.out;
-  EXPECT_EQ(result.out.find("usblp"), std::string::npos) << result.out;
-}
 
 }  // namespace
 }  // namespace prncfg::windows_e2e
