@@ -3,11 +3,11 @@
 # port: COM12 of a fresh Wine prefix, linked to the pseudo-terminal of a Linux
 # prncfg-sim whose replies are paced like a 9600 baud line. Builds nothing.
 #
-#   bench/windows_read_com.sh BUILD_DIR WINDOWS_BUILD_DIR [RUNS]
+#   bench/windows_read_com.sh BUILD_DIR WINDOWS_DIR [RUNS]
 #
-# BUILD_DIR holds the Linux prncfg-sim (build/), WINDOWS_BUILD_DIR the
-# prncfg.exe to time (build-win-cli-x86_64/ or build-win-cli-i686/, as
-# scripts/test-windows-cli makes them). Every time is the median of RUNS
+# BUILD_DIR holds the Linux prncfg-sim (build/), WINDOWS_DIR the prncfg.exe
+# to time with its prncfg.dll (dist/windows-x86_64/ or dist/windows-i686/, as
+# scripts/build-windows lays them out). Every time is the median of RUNS
 # (default 15) runs of the whole program under Wine. It prints the time the
 # printer spends sending the 8 replies (11 bytes of 10 bits each), prncfg.exe's
 # time and their ratio; and, to show where the rest goes, the time of the same
@@ -16,11 +16,11 @@
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
-  echo "usage: $0 BUILD_DIR WINDOWS_BUILD_DIR [RUNS]" >&2
+  echo "usage: $0 BUILD_DIR WINDOWS_DIR [RUNS]" >&2
   exit 2
 fi
 sim=$1/host/sim/prncfg-sim
-exe=$(cd "$2" && pwd)/host/cli/prncfg.exe
+exe=$(cd "$2" && pwd)/prncfg.exe
 runs=${3:-15}
 for program in "$sim" "$exe"; do
   if [[ ! -f $program ]]; then

@@ -14,7 +14,9 @@
  * PRNCFG_OK (1) on success, a negative PRNCFG_ERR_* code otherwise. Test for
  * PRNCFG_OK, not for a sign.
  *
- * This header is valid C99 and C++.
+ * This header is valid C99 and C++. prncfg_options.h adds the table of the
+ * sixteen options, prncfg_results.h the name and meaning of every result code;
+ * both are header only.
  */
 #ifndef PRNCFG_H
 #define PRNCFG_H
@@ -22,14 +24,43 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32) && defined(PRNCFG_STATIC)
-#define PRNCFG_API /* the library is linked into the program itself */
+/* PRNCFG_VERSION_MAJOR, _MINOR, _PATCH and PRNCFG_VERSION_STRING: the version
+ * of this header set. prncfg_version.h is made by the build and installed
+ * beside this file. */
+#include "prncfg_version.h"
+
+/*
+ * Linking. On Windows the functions live in prncfg.dll and PRNCFG_API marks
+ * them as imported from it; the library's own build defines
+ * PRNCFG_BUILDING_DLL to export them instead. A host that links the library's
+ * objects or a static archive into itself defines PRNCFG_STATIC, and
+ * PRNCFG_API is then empty. Elsewhere PRNCFG_API gives the functions default
+ * visibility in the shared library.
+ *
+ * Calling convention. Every export, and every function the host hands the
+ * library (the port functions of PortInterface and the ProgressCallback),
+ * uses the platform's default C convention: cdecl on 32-bit Windows, spelt out
+ * here as PRNCFG_CALL so that a host compiled with another default (MSVC /Gz
+ * or /Gr) still matches. On x64 Windows, which has one convention, and on
+ * other systems PRNCFG_CALL is empty. The DLL exports the plain names
+ * (Initialize, not _Initialize or Initialize@4) on both architectures.
+ */
+#if defined(PRNCFG_STATIC)
+#define PRNCFG_API
+#elif defined(_WIN32) && defined(PRNCFG_BUILDING_DLL)
+#define PRNCFG_API __declspec(dllexport)
 #elif defined(_WIN32)
 #define PRNCFG_API __declspec(dllimport)
 #elif defined(__GNUC__)
 #define PRNCFG_API __attribute__((visibility("default")))
 #else
 #define PRNCFG_API
+#endif
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define PRNCFG_CALL __cdecl
+#else
+#define PRNCFG_CALL
 #endif
 
 #if defined(__cplusplus)
@@ -85,22 +116,28 @@ typedef int32_t ResultCode;
 /** Unsigned 32-bit result of the host's port functions. */
 typedef uint32_t PortStatus;
 
-#define PRNCFG_PORT_OK 0x00000000u        /**< success */
-#define PRNCFG_PORT_NOT_OPEN 0x80000000u  /**< the library's own value for a handle word of 0 */
-#define PRNCFG_PORT_FAILURE 0x80000001u   /**< port failure (-60) */
-#define PRNCFG_PORT_FAILURE_2 0x80000002u /**< port failure (-60) */
-#define PRNCFG_PORT_NO_DATA 0x80000003u   /**< from read: nothing (more) to deliver yet */
-#define PRNCFG_PORT_NO_MEMORY 0x80000004u /**< the port ran out of memory (-45) */
-#define PRNCFG_PORT_REFUSED 0x80000005u   /**< first of 0x80000005 to 0x8000000A, all -50 */
-#define PRNCFG_PORT_BUSY 0x80000007u      /**< from write: busy, try again later */
-#define PRNCFG_PORT_REFUSED_LAST 0x8000000Au
+#define PRNCFG_PORT_OK 0x00000000u             /**< success */
+#define PRNCFG_PORT_NOT_OPEN 0x80000000u       /**< the library's own value for a handle word of 0 */
+#define PRNCFG_PORT_IO_ERROR 0x80000001u       /**< a read or write on the port failed (-60) */
+#define PRNCFG_PORT_DISCONNECTED 0x80000002u   /**< the device or connection went away (-60) */
+#define PRNCFG_PORT_NO_DATA 0x80000003u        /**< from read: nothing (more) to deliver yet */
+#define PRNCFG_PORT_NO_MEMORY 0x80000004u      /**< the port ran out of memory (-45) */
+#define PRNCFG_PORT_REFUSED_FIRST 0x80000005u  /**< first of the refusals 0x80000005 to 0x8000000A (-50) */
+#define PRNCFG_PORT_BUSY 0x80000007u           /**< from write: busy, try again later (a refusal) */
+#define PRNCFG_PORT_REFUSED_LAST 0x8000000Au   /**< last of the refusals (-50) */
+
+/* Earlier names of the statuses above, kept so that existing hosts build. */
+#define PRNCFG_PORT_FAILURE PRNCFG_PORT_IO_ERROR
+#define PRNCFG_PORT_FAILURE_2 PRNCFG_PORT_DISCONNECTED
+#define PRNCFG_PORT_REFUSED PRNCFG_PORT_REFUSED_FIRST
 
 /** The timeout value the library passes to read() and write(): all bits set. */
 #define PRNCFG_TIMEOUT_INFINITE 0xFFFFFFFFu
 
 /**
  * Reads bytes from the printer into buffer. size is 128; *received has been
- * set to 0. Store at most size bytes and their number in *received, and return
+ * set to 0 and every byte of buffer to 0, so bytes counted but not stored are
+ * NUL. Store at most size bytes and their number in *received, and return
  * PRNCFG_PORT_OK or PRNCFG_PORT_NO_DATA (the count is valid with both, 0
  * allowed), or another status for an error. timeout is always
  * PRNCFG_TIMEOUT_INFINITE; how long to wait is the host's choice.
@@ -114,8 +151,8 @@ typedef uint32_t PortStatus;
  * paced at line speed comes in a few reads, not one per byte. Waiting for a
  * pause after every reply instead costs that pause once per switch read.
  */
-typedef PortStatus (*PortReadFunction)(uint8_t *buffer, uint32_t size, uint32_t *received,
-                                       uint32_t timeout);
+typedef PortStatus (PRNCFG_CALL *PortReadFunction)(uint8_t *buffer, uint32_t size,
+                                                   uint32_t *received, uint32_t timeout);
 
 /**
  * Writes the leading bytes of buffer (size is at least 1) to the printer and
@@ -123,14 +160,14 @@ typedef PortStatus (*PortReadFunction)(uint8_t *buffer, uint32_t size, uint32_t 
  * than size. Return PRNCFG_PORT_OK, PRNCFG_PORT_BUSY (the count may still be
  * above 0), or another status for an error.
  */
-typedef PortStatus (*PortWriteFunction)(const uint8_t *buffer, uint32_t size, uint32_t *written,
-                                        uint32_t timeout);
+typedef PortStatus (PRNCFG_CALL *PortWriteFunction)(const uint8_t *buffer, uint32_t size,
+                                                    uint32_t *written, uint32_t timeout);
 
 /** Called once before every transmission; PRNCFG_PORT_OK lets it start. */
-typedef PortStatus (*PortWriteCheckFunction)(void);
+typedef PortStatus (PRNCFG_CALL *PortWriteCheckFunction)(void);
 
 /** Called before each preparation command; its result is not used. */
-typedef PortStatus (*PortPrepareHookFunction)(void);
+typedef PortStatus (PRNCFG_CALL *PortPrepareHookFunction)(void);
 
 /**
  * The host's port record: 34 pointer-sized words, of which the library reads
@@ -158,6 +195,15 @@ PRNCFG_STATIC_ASSERT(offsetof(PortInterface, write) == 10 * sizeof(void *), port
 PRNCFG_STATIC_ASSERT(offsetof(PortInterface, writeCheck) == 13 * sizeof(void *), port_check);
 PRNCFG_STATIC_ASSERT(offsetof(PortInterface, prepareHook) == 33 * sizeof(void *), port_hook);
 PRNCFG_STATIC_ASSERT(sizeof(PortInterface) == 34 * sizeof(void *), port_size);
+
+/* The byte offsets of the 32-bit layout (32-bit Windows hosts among them). */
+#if UINTPTR_MAX == 0xFFFFFFFFu
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, read) == 36, port_read_32);
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, write) == 40, port_write_32);
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, writeCheck) == 52, port_check_32);
+PRNCFG_STATIC_ASSERT(offsetof(PortInterface, prepareHook) == 132, port_hook_32);
+PRNCFG_STATIC_ASSERT(sizeof(PortInterface) == 136, port_size_32);
+#endif
 
 /* ------------------------------------------------------------------------ */
 /* Records                                                                   */
@@ -265,7 +311,7 @@ typedef struct PrncfgEngine *EngineHandle;
  * to 100 and the context given to RegisterCallback(). Called on the thread
  * that runs the operation, with no lock held. Its result is ignored.
  */
-typedef int32_t (*ProgressCallback)(int32_t percent, void *context);
+typedef int32_t (PRNCFG_CALL *ProgressCallback)(int32_t percent, void *context);
 
 /* ------------------------------------------------------------------------ */
 /* Exports                                                                   */
@@ -278,7 +324,7 @@ typedef int32_t (*ProgressCallback)(int32_t percent, void *context);
  * @param port  The host's port record. NULL gives a NULL handle.
  * @return The engine's handle, or NULL when port is NULL or memory ran out.
  */
-PRNCFG_API EngineHandle Initialize(PortInterface *port);
+PRNCFG_API EngineHandle PRNCFG_CALL Initialize(PortInterface *port);
 
 /**
  * Destroys an engine and sets the host's handle variable to NULL. Nothing is
@@ -286,7 +332,7 @@ PRNCFG_API EngineHandle Initialize(PortInterface *port);
  *
  * @param engine  Address of the host's EngineHandle variable.
  */
-PRNCFG_API void Finalize(EngineHandle *engine);
+PRNCFG_API void PRNCFG_CALL Finalize(EngineHandle *engine);
 
 /**
  * Registers the progress callback and its context, replacing any earlier
@@ -300,7 +346,8 @@ PRNCFG_API void Finalize(EngineHandle *engine);
  * @return PRNCFG_OK, or PRNCFG_ERR_ARGUMENT (-9998) with the earlier
  *         registration left in force.
  */
-PRNCFG_API int32_t RegisterCallback(EngineHandle engine, ProgressCallback callback, void *context);
+PRNCFG_API int32_t PRNCFG_CALL RegisterCallback(EngineHandle engine, ProgressCallback callback,
+                                               void *context);
 
 /**
  * Clears the progress callback. Unregistering when nothing is registered also
@@ -309,12 +356,13 @@ PRNCFG_API int32_t RegisterCallback(EngineHandle engine, ProgressCallback callba
  * @param engine  Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
  * @return PRNCFG_OK or PRNCFG_ERR_ARGUMENT (-9998).
  */
-PRNCFG_API int32_t UnregisterCallback(EngineHandle engine);
+PRNCFG_API int32_t PRNCFG_CALL UnregisterCallback(EngineHandle engine);
 
 /**
  * Reads memory switches from the printer: the preparation command once, then
  * one request and one reply per record, in array order. Reports progress
- * count + 2 times: 0, then (100 * i) / count after record i, then 100.
+ * count + 2 times: 0, then (100 * i) / count after the record at index i
+ * (counting from 0, so 3 records report 0, 0, 33, 66, 100), then 100.
  *
  * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
  * @param count    Number of records; 1 or more, else PRNCFG_ERR_PARAMETER.
@@ -327,8 +375,8 @@ PRNCFG_API int32_t UnregisterCallback(EngineHandle engine);
  *         PRNCFG_ERR_MEMORY (-45), or a port failure (-50, -60, -9999, -9998).
  *         Records before the failing one keep their new values.
  */
-PRNCFG_API int32_t GetMemorySwitchSettings(EngineHandle engine, int32_t count,
-                                           MemorySwitchRecord *records);
+PRNCFG_API int32_t PRNCFG_CALL GetMemorySwitchSettings(EngineHandle engine, int32_t count,
+                                                      MemorySwitchRecord *records);
 
 /**
  * Writes memory switches to the printer in one set command: the preparation
@@ -340,7 +388,8 @@ PRNCFG_API int32_t GetMemorySwitchSettings(EngineHandle engine, int32_t count,
  * @param engine   Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
  * @param count    1 to PRNCFG_MAX_SET_RECORDS; below 1 gives
  *                 PRNCFG_ERR_PARAMETER, above gives PRNCFG_ERR_TOO_MANY_RECORDS
- *                 (-9992) with nothing sent.
+ *                 (-9992) with nothing sent, nothing allocated and no record
+ *                 read, so the array need not hold that many.
  * @param records  count records. NULL gives PRNCFG_ERR_PARAMETER (-25).
  * @return PRNCFG_OK, or the first failure: PRNCFG_ERR_PRINTER (-50) when the
  *         printer did not acknowledge user setting mode or stayed busy,
@@ -348,8 +397,8 @@ PRNCFG_API int32_t GetMemorySwitchSettings(EngineHandle engine, int32_t count,
  *         failure. A failure after the acknowledgement leaves the printer in
  *         user setting mode; nothing is sent to end it.
  */
-PRNCFG_API int32_t SetMemorySwitchSettings(EngineHandle engine, int32_t count,
-                                           MemorySwitchRecord *records);
+PRNCFG_API int32_t PRNCFG_CALL SetMemorySwitchSettings(EngineHandle engine, int32_t count,
+                                                      MemorySwitchRecord *records);
 
 /**
  * Reads the selected options: switches 1, 5, 6 and 8, as far as selectMask
@@ -361,7 +410,7 @@ PRNCFG_API int32_t SetMemorySwitchSettings(EngineHandle engine, int32_t count,
  *                 PRNCFG_SELECT_* bits, gives PRNCFG_ERR_PARAMETER (-25).
  * @return PRNCFG_OK or the first failure of the read.
  */
-PRNCFG_API int32_t GetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
+PRNCFG_API int32_t PRNCFG_CALL GetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
 
 /**
  * Writes the selected options in one set command; bits that no selected member
@@ -374,10 +423,14 @@ PRNCFG_API int32_t GetPrinterSetting(EngineHandle engine, PrinterSetting *settin
  *                 PRNCFG_SELECT_* bits, gives PRNCFG_ERR_PARAMETER (-25).
  * @return PRNCFG_OK or the first failure of the write.
  */
-PRNCFG_API int32_t SetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
+PRNCFG_API int32_t PRNCFG_CALL SetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
 
 #ifdef __cplusplus
 }
 #endif
+
+/* The header-only tables: the sixteen options and the result texts. */
+#include "prncfg_options.h"
+#include "prncfg_results.h"
 
 #endif /* PRNCFG_H */

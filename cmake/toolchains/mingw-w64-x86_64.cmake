@@ -7,6 +7,12 @@ set(PRNCFG_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${PRNCFG_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${PRNCFG_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${PRNCFG_MINGW_TRIPLET}-windres)
+set(CMAKE_OBJDUMP ${PRNCFG_MINGW_TRIPLET}-objdump CACHE FILEPATH "objdump")
+set(CMAKE_STRIP ${PRNCFG_MINGW_TRIPLET}-strip CACHE FILEPATH "strip")
+
+# Programs carry their C++ runtime, libgcc and thread library instead of
+# needing the compiler's DLLs beside them (the library does the same itself).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${PRNCFG_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

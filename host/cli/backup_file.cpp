@@ -1,3 +1,5 @@
+// The backup file's JSON: loading with a sentence for every flaw, and saving
+// through the system's atomic replacement of a file (file_ops.h).
 #include "backup_file.h"
 
 #include <cerrno>
@@ -40,13 +42,24 @@ MemorySwitchRecord EntryRecord(const std::string& path, const ordered_json& entr
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Bad(path, "cannot be opened: " + std::string(std::strerror(errno)) + ".");
+  return ParseBackup(in, path);
+}
+
+std::vector<MemorySwitchRecord> ParseBackup(std::istream& in, const std::string& path) {
   ordered_json doc;
   try {
     doc = ordered_json::parse(in);
   } catch (const ordered_json::parse_error& error) {
     Bad(path, "is not valid JSON (" + std::string(error.what()) + ").");
+  } catch (const ordered_json::exception&) {
+    // The parser's one other complaint: a number beyond what a double holds,
+    // such as 1e400, even in a member we would ignore.
+    Bad(path, "is not usable: it holds a number too large to read.");
   }
-  if (!doc.is_object() || doc.value("format", std::string()) != kBackupFormat) {
+  // Every member is tested for its type before its value is taken, so that
+  // no content can make the JSON library throw.
+  const auto format = doc.find("format");  // end() for anything but an object
+  if (format == doc.end() || !format->is_string() || *format != kBackupFormat) {
     Bad(path, "is not a prncfg switch backup (its \"format\" is not \"" +
                   std::string(kBackupFormat) + "\").");
   }

@@ -16,6 +16,7 @@
 
 #include <prncfg.h>
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ constexpr int kBackupVersion = 1;
 
 // Throws a file Failure naming the file and what is wrong with it.
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path);
+
+// The same for a file already opened; `path` only names it in the message.
+// Whatever the stream holds, the only exception is a file Failure.
+std::vector<MemorySwitchRecord> ParseBackup(std::istream& in, const std::string& path);
 
 // Writes the file atomically (files::ReplaceFileContents): a temporary file in
 // the same directory, flushed to disk, then moved over `path`. Throws a file

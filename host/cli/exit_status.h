@@ -1,4 +1,5 @@
-// Exit statuses of the utility and the error that carries one up to main().
+// Exit statuses of the utility and the Failure that carries one, with its kind
+// and the library's result code, up to main().
 #pragma once
 
 #include <cstdint>
@@ -31,25 +32,25 @@ inline const char* FailureKindName(FailureKind kind) {
 class Failure : public std::runtime_error {
  public:
   Failure(FailureKind kind, const std::string& message,
-          std::optional<int32_t> result_code = std::nullopt, bool may_be_in_user_mode = false)
+          std::optional<int32_t> resultCode = std::nullopt, bool mayBeInUserMode = false)
       : std::runtime_error(message),
         kind_(kind),
-        result_code_(result_code),
-        may_be_in_user_mode_(may_be_in_user_mode) {}
+        resultCode_(resultCode),
+        mayBeInUserMode_(mayBeInUserMode) {}
 
-  FailureKind kind() const { return kind_; }
+  FailureKind Kind() const { return kind_; }
   // The library's result code, for printer failures.
-  std::optional<int32_t> result_code() const { return result_code_; }
+  std::optional<int32_t> Code() const { return resultCode_; }
   // A write failed after the printer had entered user setting mode.
-  bool may_be_in_user_mode() const { return may_be_in_user_mode_; }
-  int exit_status() const {
+  bool MayBeInUserMode() const { return mayBeInUserMode_; }
+  int ExitCode() const {
     return kind_ == FailureKind::kUsage || kind_ == FailureKind::kFile ? kExitUsage : kExitPrinter;
   }
 
  private:
   FailureKind kind_;
-  std::optional<int32_t> result_code_;
-  bool may_be_in_user_mode_;
+  std::optional<int32_t> resultCode_;
+  bool mayBeInUserMode_;
 };
 
 inline Failure UsageError(const std::string& message) {

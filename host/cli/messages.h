@@ -1,4 +1,5 @@
-// One sentence per library result code: what happened and what to do.
+// The sentence the utility prints for a library result code: what happened,
+// from the library's result table, and what to do about it.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 namespace prncfg::cli {
 
 // The sentence for `code`, ending in the code in parentheses, for example
-// "The printer did not answer; ... (-64)."
+// "The printer did not answer; check the cable ... (-64)."
 std::string ResultMessage(int32_t code);
 
 // Added to a failed write's message when the printer had acknowledged user

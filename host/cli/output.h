@@ -1,28 +1,22 @@
-// What the commands print: a table or a sentence for people on stdout, or
+// Where the commands print: a table or a sentence for people on stdout, or
 // with --json exactly one JSON document on stdout per run, success or failure.
 // Errors go to stderr as one line for people; with --json they are the
-// document on stdout instead.
+// document on stdout instead. The printing shared by several commands is here.
 #pragma once
 
 #include <prncfg.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "exit_status.h"
-#include "settings_table.h"
 
 namespace prncfg::cli {
 
-// One switch whose bits differ between the printer and a backup file.
-struct SwitchDifference {
-  uint8_t number;
-  std::string printer_bits;  // bit 8 first
-  std::string file_bits;     // bit 8 first
-  std::vector<int> bits;     // the bit numbers that differ, ascending
-};
+using nlohmann::ordered_json;
 
 class Output {
  public:
@@ -31,34 +25,40 @@ class Output {
 
   // The command being run ("read", "settings get", ...), named in JSON output;
   // empty while the command line has not been understood.
-  void set_command(const std::string& command) { command_ = command; }
+  void SetCommand(const std::string& command) { command_ = command; }
 
-  // read
-  void Switches(const std::vector<MemorySwitchRecord>& records);
-  // write, set, restore. `file` is the restored file (empty for write and
-  // set), `backup` the --backup file (empty when none was asked for).
-  void Written(const std::vector<MemorySwitchRecord>& records, const std::string& file,
-               const std::string& backup);
-  // settings get
-  void Settings(const std::vector<const SettingOption*>& options, const PrinterSetting& setting);
-  // settings set
-  void SettingsWritten(const std::vector<SettingChoice>& choices, bool skip_enter, bool skip_exit);
-  // backup
-  void BackedUp(const std::string& file, const std::vector<MemorySwitchRecord>& records);
-  // diff: `compared` is the number of switches in the file.
-  void Diff(const std::string& file, size_t compared,
-            const std::vector<SwitchDifference>& differences);
+  bool Json() const { return json_; }
+  // Confirmations are left out; tables that are the result are not.
+  bool Quiet() const { return quiet_; }
+
+  // --json: the document {"ok": true, "command": ..., then `fields`}.
+  void Document(const ordered_json& fields);
+  // For people, on stdout.
+  void Text(const std::string& text);
 
   void Error(const Failure& failure);
 
  private:
-  void Print(const std::string& text);
-
   bool json_;
   bool quiet_;
   std::FILE* out_;
   std::FILE* err_;
   std::string command_;
 };
+
+// Two lowercase hex digits.
+std::string Hex(uint8_t value);
+// `text` padded with spaces to `width`, and at least one space after it.
+std::string Padded(const std::string& text, size_t width);
+
+// Read switches: number, bits, value and hex for JSON; a table for people.
+ordered_json SwitchListJson(const std::vector<MemorySwitchRecord>& records);
+std::string SwitchTable(const std::vector<MemorySwitchRecord>& records);
+
+// Prints what write, set and restore sent. `file` is the restored file (empty
+// for write and set), `backup` the --backup file (empty when none was asked
+// for).
+void PrintWritten(Output& output, const std::vector<MemorySwitchRecord>& records,
+                  const std::string& file, const std::string& backup);
 
 }  // namespace prncfg::cli

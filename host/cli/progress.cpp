@@ -1,3 +1,5 @@
+// The progress bar on stderr and the record of how far an operation got, fed
+// by the library's progress callback.
 #include "progress.h"
 
 #include <algorithm>

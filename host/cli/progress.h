@@ -24,7 +24,7 @@ class Progress {
 
   void Report(int32_t percent);
   // The highest percentage reported since Begin(), -1 for none.
-  int32_t last() const { return last_; }
+  int32_t Last() const { return last_; }
 
   // The ProgressCallback to register; its context is the Progress object.
   static int32_t Callback(int32_t percent, void* context);

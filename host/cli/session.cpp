@@ -1,3 +1,5 @@
+// One engine over one open connection: the library calls of the commands and
+// the Failure, with its hints, for every result but PRNCFG_OK.
 #include "session.h"
 
 #include <cstdio>
@@ -44,12 +46,13 @@ std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchReco
 
 }  // namespace
 
-Session::Session(const GlobalOptions& options, Progress& progress) : progress_(progress) {
-  host::ConnectionOptions connection_options;
-  connection_options.timeoutMs = options.timeout_ms;
-  if (options.trace) connection_options.trace = TraceBytes;
+Session::Session(const GlobalOptions& options)
+    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace)) {
+  host::ConnectionOptions connectionOptions;
+  connectionOptions.timeoutMs = options.timeoutMs;
+  if (options.trace) connectionOptions.trace = TraceBytes;
   try {
-    connection_ = host::OpenConnection(options.port, connection_options);
+    connection_ = host::OpenConnection(options.port, connectionOptions);
   } catch (const host::ConnectionError& error) {
     throw Failure(error.kind() == host::ConnectionError::Kind::kBadUri ? FailureKind::kUsage
                                                                        : FailureKind::kPort,
@@ -64,16 +67,16 @@ Session::Session(const GlobalOptions& options, Progress& progress) : progress_(p
 void Session::Check(int32_t result, bool is_write, const std::string& hint) {
   progress_.Finish();
   if (result == PRNCFG_OK) return;
-  const bool in_user_mode =
-      is_write && progress_.last() >= kUserModeEntered && progress_.last() < kUserModeEnded;
+  const bool inUserMode =
+      is_write && progress_.Last() >= kUserModeEntered && progress_.Last() < kUserModeEnded;
   std::string message = ResultMessage(result);
   // What the port saw (a peer that hung up, a device that never stopped
   // sending) says more than the result code alone.
   const std::string reason = connection_->FailureReason();
   if (!reason.empty()) message += " " + reason;
   if (!hint.empty()) message += " " + hint;
-  if (in_user_mode) message += std::string(" ") + kStillInUserModeHint;
-  throw Failure(FailureKind::kPrinter, message, result, in_user_mode);
+  if (inUserMode) message += std::string(" ") + kStillInUserModeHint;
+  throw Failure(FailureKind::kPrinter, message, result, inUserMode);
 }
 
 void Session::ReadSwitches(std::vector<MemorySwitchRecord>& records) {

@@ -15,7 +15,7 @@ namespace prncfg::cli {
 
 struct GlobalOptions {
   std::string port = "sim:";
-  int timeout_ms = 2000;
+  int timeoutMs = 2000;
   bool json = false;
   bool trace = false;
   bool quiet = false;
@@ -24,8 +24,9 @@ struct GlobalOptions {
 class Session {
  public:
   // Opens the connection; throws a Failure when the URI is malformed (usage)
-  // or the device cannot be opened (port).
-  Session(const GlobalOptions& options, Progress& progress);
+  // or the device cannot be opened (port). Progress is drawn on stderr when
+  // ShouldDrawProgress() says so.
+  explicit Session(const GlobalOptions& options);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -42,7 +43,8 @@ class Session {
   // Throws for any result but PRNCFG_OK; `hint` is added to the message.
   void Check(int32_t result, bool is_write, const std::string& hint = "");
 
-  Progress& progress_;
+  // First: the engine holds it as its callback context, so it goes last.
+  Progress progress_;
   std::unique_ptr<host::Connection> connection_;
   std::unique_ptr<host::PortBinding> binding_;
   struct EngineCloser {

@@ -1,8 +1,9 @@
-// The sixteen options of PrinterSetting by their member names, and the
-// parsing of `settings get` and `settings set` arguments.
+// The sixteen options of PrinterSetting by their member names, taken from the
+// library's option table, and the parsing of `settings` arguments.
 #pragma once
 
 #include <prncfg.h>
+#include <prncfg_options.h>
 
 #include <cstdint>
 #include <string>
@@ -11,17 +12,10 @@
 
 namespace prncfg::cli {
 
-struct SettingOption {
-  const char* name;                  // the member's name in prncfg.h
-  uint32_t select;                   // its PRNCFG_SELECT_* bit
-  uint32_t PrinterSetting::*member;  // where it lives in the record
-  uint8_t switch_number;             // the memory switch bit it stands for
-  uint8_t bit;                       // 1 to 8
-  bool inverted;                     // the member is the negation of the bit
-};
+using SettingOption = PrncfgOption;
 
-// All sixteen, in the order of the record.
-const std::vector<SettingOption>& SettingOptions();
+// All sixteen, in the order of their members in the record.
+const std::vector<const SettingOption*>& SettingOptions();
 
 const SettingOption* FindSettingOption(std::string_view name);
 

@@ -1,3 +1,5 @@
+// Switch numbers and bit strings on the command line and in files, and the
+// records made from the arguments of read, write and set.
 #include "switch_text.h"
 
 #include <algorithm>
@@ -37,9 +39,9 @@ std::optional<uint8_t> ParseSwitchNumber(std::string_view text) {
   return static_cast<uint8_t>(value);
 }
 
-bool ParseBits(std::string_view text, bool allow_keep, MemorySwitchRecord& record) {
+bool ParseBits(std::string_view text, bool allowKeep, MemorySwitchRecord& record) {
   if (text.size() != 8) return false;
-  const char highest = allow_keep ? '2' : '1';
+  const char highest = allowKeep ? '2' : '1';
   for (size_t i = 0; i < 8; ++i) {
     if (text[i] < '0' || text[i] > highest) return false;
   }
@@ -104,12 +106,12 @@ std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>
       throw UsageError("'" + arg + "': expected SWITCH.BIT=0|1, for example 5.3=1.");
     }
     const uint8_t number = RequireSwitchNumber(std::string_view(arg).substr(0, dot), arg);
-    const std::string bit_text = arg.substr(dot + 1, equals - dot - 1);
-    const std::string value_text = arg.substr(equals + 1);
-    if (bit_text.size() != 1 || bit_text[0] < '1' || bit_text[0] > '8') {
+    const std::string bitText = arg.substr(dot + 1, equals - dot - 1);
+    const std::string valueText = arg.substr(equals + 1);
+    if (bitText.size() != 1 || bitText[0] < '1' || bitText[0] > '8') {
       throw UsageError("'" + arg + "': the bit must be between 1 and 8.");
     }
-    if (value_text != "0" && value_text != "1") {
+    if (valueText != "0" && valueText != "1") {
       throw UsageError("'" + arg + "': the value must be 0 or 1.");
     }
     auto found = std::find_if(records.begin(), records.end(),
@@ -118,11 +120,11 @@ std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>
       records.push_back(KeepAll(number));
       found = records.end() - 1;
     }
-    uint8_t& bit = found->bits[bit_text[0] - '1'];
+    uint8_t& bit = found->bits[bitText[0] - '1'];
     if (bit != kKeepBit) {
-      throw UsageError("Bit " + std::to_string(number) + "." + bit_text + " is given twice.");
+      throw UsageError("Bit " + std::to_string(number) + "." + bitText + " is given twice.");
     }
-    bit = static_cast<uint8_t>(value_text[0] - '0');
+    bit = static_cast<uint8_t>(valueText[0] - '0');
   }
   return records;
 }

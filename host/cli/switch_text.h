@@ -19,8 +19,8 @@ constexpr uint8_t kKeepBit = 2;
 std::optional<uint8_t> ParseSwitchNumber(std::string_view text);
 
 // Fills record.bits from eight characters, bit 8 first. Each is '0' or '1',
-// or also '2' (leave as it is) when allow_keep. False when malformed.
-bool ParseBits(std::string_view text, bool allow_keep, MemorySwitchRecord& record);
+// or also '2' (leave as it is) when allowKeep. False when malformed.
+bool ParseBits(std::string_view text, bool allowKeep, MemorySwitchRecord& record);
 
 // The eight bit values of a record as characters, bit 8 first.
 std::string BitsText(const MemorySwitchRecord& record);

@@ -1,5 +1,6 @@
 // What each operating system's backend provides (posix/ or windows/, one is
-// built): the streams of the connection kinds, and how the system names them.
+// built): the streams of the connection kinds, and (declared in connection.h)
+// how the system names them.
 // Every opener throws ConnectionError with one sentence that names the device.
 #pragma once
 
@@ -11,12 +12,6 @@
 #include "connection.h"
 
 namespace prncfg::host {
-
-// A serial device as this system names it, for examples in messages
-// ("/dev/ttyUSB0", "COM3").
-extern const char* const kSerialDeviceExample;
-// The port URIs this system opens, for messages.
-extern const char* const kUriForms;
 
 // A serial port at `baud` (one of kSerialSpeeds), 8N1, raw, no flow control,
 // its input emptied.

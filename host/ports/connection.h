@@ -59,6 +59,12 @@ class Connection {
   virtual std::string FailureReason() const = 0;
 };
 
+// How this system names its ports, for help texts and messages: the URI
+// forms it opens ("sim:[STATEFILE][?OPTIONS], serial:DEVICE[?baud=N], ...")
+// and a serial device ("/dev/ttyUSB0", "COM3").
+extern const char* const kPortForms;
+extern const char* const kSerialDeviceExample;
+
 // Opens the connection that uri names:
 //   sim:[STATEFILE][?options]   the in-process virtual printer
 //   serial:DEVICE[?baud=N]      a serial port, 8N1, raw, no flow control;

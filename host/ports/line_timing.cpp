@@ -54,19 +54,19 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
   // spurious wake-up); the first byte is still waited for until the deadline.
   ByteStream::Result piece;
   do {
-    piece = stream_->Read(buffer, size, wait_.deadline());
-  } while (piece.count == 0 && piece.status == Status::kOk && Clock::now() < wait_.deadline());
+    piece = stream_->Read(buffer, size, wait_.Deadline());
+  } while (piece.count == 0 && piece.status == Status::kOk && Clock::now() < wait_.Deadline());
   if (piece.count == 0) {
     return piece.status == Status::kOk ? PRNCFG_PORT_NO_DATA : Fail(piece, "reading");
   }
   size_t count = std::min<size_t>(piece.count, size);
-  const Clock::time_point collectUntil = Clock::now() + wait_.timeout();
+  const Clock::time_point collectUntil = Clock::now() + wait_.Timeout();
   while (count < size && piece.status == Status::kOk && !piece.burstEnded &&
          buffer[count - 1] != 0x00) {
     const Clock::time_point now = Clock::now();
     if (now >= collectUntil) break;
     piece = stream_->Read(buffer + count, size - count,
-                          std::min<Clock::time_point>(now + wait_.quietGap(), collectUntil));
+                          std::min<Clock::time_point>(now + wait_.QuietGap(), collectUntil));
     count += std::min(piece.count, size - count);
     if (piece.count == 0) break;
   }
@@ -115,7 +115,7 @@ void LineConnection::DiscardInput() {
       break;
     }
     if (piece.count == 0) break;
-    if (Clock::now() - start >= wait_.timeout()) {
+    if (Clock::now() - start >= wait_.Timeout()) {
       Close(name_ + " kept sending bytes for " + Milliseconds(Clock::now() - start) +
             " ms without a pause before the command could be sent; it does not behave like a "
             "printer waiting for a command, so the port was closed.");

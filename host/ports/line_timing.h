@@ -59,9 +59,9 @@ class ReplyWait {
   void Restart() { deadline_ = Clock::now() + timeout_; }
 
   // When the wait for the first byte of a read ends.
-  Clock::time_point deadline() const { return deadline_; }
-  Clock::duration timeout() const { return timeout_; }
-  Clock::duration quietGap() const { return quietGap_; }
+  Clock::time_point Deadline() const { return deadline_; }
+  Clock::duration Timeout() const { return timeout_; }
+  Clock::duration QuietGap() const { return quietGap_; }
 
  private:
   Clock::duration timeout_;
@@ -105,7 +105,7 @@ class LineConnection : public Connection {
   void DiscardInput() override;
   std::string FailureReason() const override { return failureReason_; }
 
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
 
  private:
   // Takes a failed stream result: the reason is kept, and a peer that has

@@ -12,7 +12,7 @@ class PrinterStream : public ByteStream {
   explicit PrinterStream(const SimOptions& sim)
       : printer_(sim), busyLeft_(std::max(0, sim.faults.busyWrites)) {}
 
-  VirtualPrinter& printer() { return printer_; }
+  PersistentPrinter& Printer() { return printer_; }
 
   Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
     if (!printer_.HasOutput() || printer_.NextDue() > until) {
@@ -27,7 +27,7 @@ class PrinterStream : public ByteStream {
     // A piece of a chunked reply is delivered on its own, like a burst on a
     // line after which the sender pauses; and once the queue is empty there
     // is nothing more to wait for.
-    result.burstEnded = printer_.faults().chunk > 0 || !printer_.HasOutput();
+    result.burstEnded = printer_.Faults().chunk > 0 || !printer_.HasOutput();
     return result;
   }
 
@@ -51,7 +51,7 @@ class PrinterStream : public ByteStream {
     while (Clock::now() < until) std::this_thread::sleep_until(until);
   }
 
-  VirtualPrinter printer_;
+  PersistentPrinter printer_;
   int busyLeft_;
 };
 
@@ -72,6 +72,6 @@ SimConnection::SimConnection(PrinterStream* stream, const SimOptions& sim,
     : LineConnection(std::unique_ptr<ByteStream>(stream),
                      sim.stateFile.empty() ? "sim:" : "sim:" + sim.stateFile, options,
                      SimQuietGap(sim)),
-      printer_(stream->printer()) {}
+      printer_(stream->Printer()) {}
 
 }  // namespace prncfg::host

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "line_timing.h"
-#include "virtual_printer.h"
+#include "persistent_printer.h"
 
 namespace prncfg::host {
 
@@ -19,12 +19,12 @@ class SimConnection : public LineConnection {
   // chunked reply comes one piece per read.
   SimConnection(const SimOptions& sim, const ConnectionOptions& options);
 
-  VirtualPrinter& printer() { return printer_; }
+  PersistentPrinter& Printer() { return printer_; }
 
  private:
   SimConnection(PrinterStream* stream, const SimOptions& sim, const ConnectionOptions& options);
 
-  VirtualPrinter& printer_;
+  PersistentPrinter& printer_;
 };
 
 }  // namespace prncfg::host

@@ -79,6 +79,9 @@ SimOptions ParseSim(const std::string& uri, const Query& query) {
     } else if (name == "noack") {
       noValue();
       sim.faults.noAck = true;
+    } else if (name == "ignore-set") {
+      noValue();
+      sim.faults.ignoreSet = true;
     } else if (name == "garble") {
       if (value == "header") {
         sim.faults.garble = GarbleMode::kHeader;
@@ -98,9 +101,9 @@ SimOptions ParseSim(const std::string& uri, const Query& query) {
     } else if (name == "busy") {
       sim.faults.busyWrites = static_cast<int>(needNumber(0, 1000000));
     } else {
-      BadUri(uri,
-             "unknown sim option '" + name +
-                 "' (known: silent, noack, garble, chunk, chunk-gap-ms, baud, switches, busy)");
+      BadUri(uri, "unknown sim option '" + name +
+                      "' (known: silent, noack, ignore-set, garble, chunk, chunk-gap-ms, baud, "
+                      "switches, busy)");
     }
   }
   return sim;
@@ -165,7 +168,7 @@ bool IsSerialSpeed(uint32_t baud) {
 
 PortAddress ParsePortUri(const std::string& uri) {
   const size_t colon = uri.find(':');
-  if (colon == std::string::npos) BadUri(uri, kUriForms);
+  if (colon == std::string::npos) BadUri(uri, std::string("use ") + kPortForms);
   const std::string scheme = uri.substr(0, colon);
   const std::string rest = uri.substr(colon + 1);
   PortAddress address;
@@ -187,7 +190,7 @@ PortAddress ParsePortUri(const std::string& uri) {
     address.kind = PortKind::kTcp;
     ParseTcp(uri, rest, address);
   } else {
-    BadUri(uri, "unknown kind '" + scheme + ":'; " + kUriForms);
+    BadUri(uri, "unknown kind '" + scheme + ":'; use " + kPortForms);
   }
   return address;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "virtual_printer.h"
+#include "persistent_printer.h"
 
 namespace prncfg::host {
 

@@ -1,3 +1,5 @@
+// Serving a virtual printer over a socket or a pseudo-terminal: one poll loop
+// for the line, the replies that fall due and the stop descriptor.
 #include "line_server.h"
 
 #include <fcntl.h>
@@ -13,18 +15,18 @@
 
 namespace prncfg::host {
 
-LineServer::LineServer(VirtualPrinter& printer, Sink log, Sink errors)
+LineServer::LineServer(PersistentPrinter& printer, Sink log, Sink errors)
     : printer_(printer), log_(std::move(log)), errors_(std::move(errors)) {}
 
 void LineServer::ReportLog() {
   if (log_) {
-    for (const std::string& entry : printer_.log()) log_(entry);
+    for (const std::string& entry : printer_.Log()) log_(entry);
   }
   // A save that keeps failing is reported once, not after every set command.
-  if (errors_ && printer_.saveError() != lastSaveError_ && !printer_.saveError().empty()) {
-    errors_(printer_.saveError());
+  if (errors_ && printer_.SaveError() != lastSaveError_ && !printer_.SaveError().empty()) {
+    errors_(printer_.SaveError());
   }
-  lastSaveError_ = printer_.saveError();
+  lastSaveError_ = printer_.SaveError();
   printer_.ClearLog();
 }
 

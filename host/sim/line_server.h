@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "virtual_printer.h"
+#include "persistent_printer.h"
 
 namespace prncfg::host {
 
@@ -16,26 +16,26 @@ class LineServer {
   enum class End {
     kPeerClosed,  // the other side closed the line (end of file or hang-up)
     kStopped,     // stopFd became readable
-    kFailed,      // a read or write failed; error() says why
+    kFailed,      // a read or write failed; Error() says why
   };
 
   using Sink = std::function<void(const std::string&)>;
 
   // `log`, when set, receives each command the printer understood (the
-  // entries of VirtualPrinter::log()); `errors`, when set, the message of each
+  // entries of VirtualPrinter::Log()); `errors`, when set, the message of each
   // failed save of the state file.
-  explicit LineServer(VirtualPrinter& printer, Sink log = {}, Sink errors = {});
+  explicit LineServer(PersistentPrinter& printer, Sink log = {}, Sink errors = {});
 
   // Serves until the peer closes, stopFd becomes readable (pass -1 for none)
   // or the line fails. lineFd is switched to non-blocking mode.
   End Serve(int lineFd, int stopFd);
 
-  const std::string& error() const { return error_; }
+  const std::string& Error() const { return error_; }
 
  private:
   void ReportLog();
 
-  VirtualPrinter& printer_;
+  PersistentPrinter& printer_;
   Sink log_;
   Sink errors_;
   std::string error_;

@@ -21,15 +21,16 @@
 #include <string>
 
 #include "line_server.h"
-#include "virtual_printer.h"
+#include "persistent_printer.h"
+#include "prncfg.h"
 
 namespace {
 
 using prncfg::host::GarbleMode;
 using prncfg::host::LineServer;
+using prncfg::host::PersistentPrinter;
 using prncfg::host::SimError;
 using prncfg::host::SimOptions;
-using prncfg::host::VirtualPrinter;
 
 struct Fd {
   int fd = -1;
@@ -117,7 +118,7 @@ void Announce(const std::string& uri) {
   std::cout << "listening " << uri << std::endl;  // one line, flushed
 }
 
-int ServeTcp(VirtualPrinter& printer, LineServer& server, int listenFd, int stopFd) {
+int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd) {
   for (;;) {
     pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -133,7 +134,7 @@ int ServeTcp(VirtualPrinter& printer, LineServer& server, int listenFd, int stop
     printer.ResetLine();
     const LineServer::End end = server.Serve(client.fd, stopFd);
     if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.error() << "\n";
+    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.Error() << "\n";
   }
 }
 
@@ -159,7 +160,7 @@ int ServePty(LineServer& server, int stopFd) {
   for (;;) {
     const LineServer::End end = server.Serve(master.fd, stopFd);
     if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) Die(server.error() + ".");
+    if (end == LineServer::End::kFailed) Die(server.Error() + ".");
   }
 }
 
@@ -187,6 +188,8 @@ int main(int argc, char** argv) {
   app.add_flag("--silent", options.faults.silent, "Fault: understand everything, answer nothing");
   app.add_flag("--no-ack", options.faults.noAck,
                "Fault: refuse the enter command (answer 37 22 00, stay in normal mode)");
+  app.add_flag("--ignore-set", options.faults.ignoreSet,
+               "Fault: acknowledge user setting mode but change no switch on a set command");
   app.add_option("--garble", garble,
                  "Fault: spoil switch replies (header: 37 3F ..., no-nul: no final NUL)")
       ->check(CLI::IsMember({"header", "no-nul"}));
@@ -198,6 +201,9 @@ int main(int argc, char** argv) {
                  "Pace reply bytes like a serial line at this rate (10 bits a character)")
       ->check(CLI::Range(50, 4000000));
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
+  // The tool's own version, then that of the public header it was built with.
+  app.set_version_flag("--version", std::string("prncfg-sim ") + PRNCFG_TOOL_VERSION +
+                                        " (libprncfg header " + PRNCFG_VERSION_STRING + ")");
   CLI11_PARSE(app, argc, argv);
 
   options.faults.chunk = static_cast<size_t>(chunk);
@@ -216,7 +222,7 @@ int main(int argc, char** argv) {
   if (stop.fd < 0) Die("cannot watch for signals: " + ErrnoText() + ".");
 
   try {
-    VirtualPrinter printer(options);
+    PersistentPrinter printer(options);
     auto print = [](const std::string& entry) { std::cerr << "prncfg-sim: " << entry << "\n"; };
     LineServer server(printer, verbose ? LineServer::Sink(print) : LineServer::Sink(), print);
     if (pty) return ServePty(server, stop.fd);

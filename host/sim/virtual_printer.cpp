@@ -1,15 +1,10 @@
+// The virtual printer's command parser, its replies with their pacing and
+// faults, and its switches.
 #include "virtual_printer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-
-#include "file_ops.h"
 
 namespace prncfg::host {
 namespace {
@@ -58,91 +53,18 @@ std::string BitText(uint8_t value) {
   return text;
 }
 
-bool ParseBitText(const std::string& text, uint8_t* value) {
-  if (text.size() != 8) return false;
-  uint8_t result = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    if (text[i] != '0' && text[i] != '1') return false;
-    if (text[i] == '1') result |= static_cast<uint8_t>(1u << (7 - i));
-  }
-  *value = result;
-  return true;
-}
-
-// A switch number key: decimal, no sign, no leading zero, 1..255.
-bool ParseSwitchKey(const std::string& key, int* number) {
-  if (key.empty() || key.size() > 3 || key[0] == '0') return false;
-  int result = 0;
-  for (char c : key) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-  }
-  if (result < 1 || result > kMaxSwitches) return false;
-  *number = result;
-  return true;
-}
-
 }  // namespace
 
-VirtualPrinter::VirtualPrinter(SimOptions options) : options_(std::move(options)) {
-  if (options_.switches < 1 || options_.switches > kMaxSwitches) {
-    throw SimError("The switch count must be between 1 and 255, not " +
-                   std::to_string(options_.switches) + ".");
-  }
-  switches_.assign(static_cast<size_t>(options_.switches), 0);
-  if (!options_.stateFile.empty()) LoadState();
+VirtualPrinter::VirtualPrinter(PrinterOptions options) : options_(options) {
+  SetSwitchCount(options_.switches);
 }
 
-void VirtualPrinter::LoadState() {
-  std::ifstream in(options_.stateFile, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return;  // a fresh printer; the file is made on the first set
-    throw SimError("Cannot read the state file " + options_.stateFile + ": " +
-                   std::strerror(errno) + ".");
+void VirtualPrinter::SetSwitchCount(int count) {
+  if (count < 1 || count > kMaxSwitches) {
+    throw SimError("The switch count must be between 1 and 255, not " + std::to_string(count) +
+                   ".");
   }
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string bad = "The state file " + options_.stateFile +
-                          " is not a printer state (expected {\"switches\": {\"1\": "
-                          "\"00000000\", ...}}): ";
-  nlohmann::json document = nlohmann::json::parse(content.str(), nullptr, false);
-  if (document.is_discarded()) throw SimError(bad + "it is not valid JSON.");
-  if (!document.is_object() || document.size() != 1 || !document.contains("switches") ||
-      !document["switches"].is_object()) {
-    throw SimError(bad + "it must be an object with the one member \"switches\".");
-  }
-  std::vector<std::pair<int, uint8_t>> loaded;
-  for (const auto& [key, value] : document["switches"].items()) {
-    int number = 0;
-    if (!ParseSwitchKey(key, &number)) {
-      throw SimError(bad + "\"" + key + "\" is not a switch number from 1 to 255.");
-    }
-    uint8_t bits = 0;
-    if (!value.is_string() || !ParseBitText(value.get<std::string>(), &bits)) {
-      throw SimError(bad + "switch " + key + " must be eight characters 0 or 1, bit 8 first.");
-    }
-    loaded.emplace_back(number, bits);
-  }
-  for (const auto& [number, bits] : loaded) {
-    if (static_cast<size_t>(number) > switches_.size()) switches_.resize(number, 0);
-    switches_[static_cast<size_t>(number) - 1] = bits;
-  }
-}
-
-std::string VirtualPrinter::StateJson() const {
-  nlohmann::ordered_json switches = nlohmann::ordered_json::object();
-  for (size_t i = 0; i < switches_.size(); ++i) {
-    switches[std::to_string(i + 1)] = BitText(switches_[i]);
-  }
-  nlohmann::ordered_json document = {{"switches", switches}};
-  return document.dump(2) + "\n";
-}
-
-void VirtualPrinter::SaveState() {
-  if (options_.stateFile.empty()) return;
-  const std::string why = files::ReplaceFileContents(options_.stateFile, StateJson());
-  saveError_ =
-      why.empty() ? "" : "Cannot save the state file " + options_.stateFile + ": " + why + ".";
+  switches_.resize(static_cast<size_t>(count), 0);
 }
 
 uint8_t VirtualPrinter::Switch(int number) const {
@@ -295,21 +217,24 @@ void VirtualPrinter::HandleGsE(uint8_t function, const uint8_t* data, size_t cou
         // A switch the printer does not keep is not answered.
         if (number < 1 || static_cast<size_t>(number) > switches_.size()) return;
         const std::string bits = BitText(Switch(number));
-        std::vector<uint8_t> reply = {kReplyLead, kSwitchMark};
-        if (options_.faults.garble == GarbleMode::kHeader) reply[1] = kGarbledMark;
-        reply.insert(reply.end(), bits.begin(), bits.end());
+        std::vector<uint8_t> reply;
+        reply.reserve(2 + bits.size() + 1);
+        reply.push_back(kReplyLead);
+        reply.push_back(options_.faults.garble == GarbleMode::kHeader ? kGarbledMark : kSwitchMark);
+        for (const char digit : bits) reply.push_back(static_cast<uint8_t>(digit));
         if (options_.faults.garble != GarbleMode::kNoNul) reply.push_back(0x00);
         Reply(reply);
         return;
       }
       break;
     case kFnSet: {
+      const bool applied = userMode_ && !options_.faults.ignoreSet;
       std::string numbers;
       for (size_t at = 0; at + kSwitchGroup <= count; at += kSwitchGroup) {
         const int number = data[at];
         if (!numbers.empty()) numbers += ",";
         numbers += std::to_string(number);
-        if (!userMode_ || number < 1 || static_cast<size_t>(number) > switches_.size()) continue;
+        if (!applied || number < 1 || static_cast<size_t>(number) > switches_.size()) continue;
         uint8_t value = Switch(number);
         // Digits come bit 8 first; '2' (and anything else) leaves the bit.
         for (int i = 0; i < 8; ++i) {
@@ -319,8 +244,8 @@ void VirtualPrinter::HandleGsE(uint8_t function, const uint8_t* data, size_t cou
         }
         SetSwitch(number, value);
       }
-      log_.push_back((userMode_ ? "set " : "set-ignored ") + numbers);
-      if (userMode_) SaveState();
+      log_.push_back((applied ? "set " : "set-ignored ") + numbers);
+      if (applied) OnSwitchesSet();
       return;
     }
     case kFnCustom:

@@ -1,19 +1,10 @@
 // A virtual thermal receipt printer: it understands the memory-switch commands
 // the library sends and produces the replies a real printer would, with faults
-// on request. Used in-process by the sim: port, by the prncfg-sim server and by
-// tests. It owns no file descriptor and no thread: the caller hands it the
-// bytes the host wrote and takes the reply bytes when they are due.
-//
-// State file (JSON), when one is given:
-//   {"switches": {"1": "00000000", "2": "00000000", ..., "8": "10000001"}}
-// Each key is a switch number 1..255 in decimal, each value eight characters
-// '0' or '1', bit 8 first and bit 1 last. Every switch the printer keeps is
-// written. A missing file is a fresh printer (all bits 0) and is created on the
-// first applied set command; a file that exists but is not of this form is an
-// error (SimError), never replaced. Saving goes through the system's
-// files::ReplaceFileContents (file_ops.h): a temporary file in the same
-// folder, flushed to disk and moved over the state file, so a reader sees the
-// old state or the new one, never a mix.
+// on request. It owns no file, descriptor or thread and uses nothing beyond
+// the C++ standard library: the caller hands it the bytes the host wrote and
+// takes the reply bytes when they are due. The sim: port, prncfg-sim (through
+// PersistentPrinter, which adds the state file) and the library's tests all
+// run this one model.
 #pragma once
 
 #include <chrono>
@@ -41,6 +32,8 @@ enum class GarbleMode {
 struct SimFaults {
   bool silent = false;  // understands everything, answers nothing
   bool noAck = false;   // answers the enter command with 37 22 00 and stays in normal mode
+  // Acknowledges user setting mode as usual but changes no switch on a set.
+  bool ignoreSet = false;
   GarbleMode garble = GarbleMode::kNone;
   size_t chunk = 0;    // > 0: replies are handed out in pieces of at most this many bytes
   int chunkGapMs = 0;  // pause between two pieces of one reply
@@ -50,9 +43,9 @@ struct SimFaults {
   int busyWrites = 0;
 };
 
-struct SimOptions {
-  int switches = 8;       // keeps switches 1..switches (at least as many as the state file names)
-  std::string stateFile;  // empty: nothing is saved
+// What a VirtualPrinter is made with: the switches it keeps and its faults.
+struct PrinterOptions {
+  int switches = 8;  // keeps switches 1..switches
   SimFaults faults;
 };
 
@@ -60,9 +53,11 @@ class VirtualPrinter {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Loads the state file when one is named. Throws SimError for a malformed
-  // or unreadable state file or a switch count outside 1..255.
-  explicit VirtualPrinter(SimOptions options = {});
+  // Throws SimError for a switch count outside 1..255.
+  explicit VirtualPrinter(PrinterOptions options = {});
+  virtual ~VirtualPrinter() = default;
+  VirtualPrinter(const VirtualPrinter&) = default;
+  VirtualPrinter& operator=(const VirtualPrinter&) = default;
 
   // Consumes bytes the host wrote. Commands may be split across any number of
   // calls; a partial command waits for the rest. Never throws for any input.
@@ -88,24 +83,29 @@ class VirtualPrinter {
   // (the switch numbers of the groups), "set-ignored 1" (outside user setting
   // mode), "custom 3", "function 0x30 (skipped)" (an unknown GS ( E function),
   // "function GS ( 4b (skipped)" (another GS ( command). Bytes skipped one by
-  // one are not logged.
-  const std::vector<std::string>& log() const { return log_; }
+  // one are not logged. With the ignoreSet fault every set is "set-ignored".
+  const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
   // Bits 8..1 of switch `number` as an integer (bit 1 is the lowest); 0 for a
   // switch the printer does not keep.
   uint8_t Switch(int number) const;
-  void SetSwitch(int number, uint8_t value);  // for tests; not saved
-  int switchCount() const { return static_cast<int>(switches_.size()); }
-  bool inUserMode() const { return userMode_; }
+  // Seeds a switch the printer keeps; others are ignored. Not a set command:
+  // nothing is logged and OnSwitchesSet is not called.
+  void SetSwitch(int number, uint8_t value);
+  int SwitchCount() const { return static_cast<int>(switches_.size()); }
+  // Keeps switches 1..count from now on; new switches read 0. Throws SimError
+  // for a count outside 1..255.
+  void SetSwitchCount(int count);
+  bool InUserMode() const { return userMode_; }
 
-  const SimFaults& faults() const { return options_.faults; }
-  const std::string& stateFile() const { return options_.stateFile; }
-  // The message of the last failed save, empty when every save succeeded.
-  const std::string& saveError() const { return saveError_; }
+  // The faults may be changed between two commands.
+  const SimFaults& Faults() const { return options_.faults; }
+  SimFaults& Faults() { return options_.faults; }
 
-  // Serialises the switches in the state-file format.
-  std::string StateJson() const;
+ protected:
+  // Called after every set command that was applied (in user setting mode).
+  virtual void OnSwitchesSet() {}
 
  private:
   struct OutByte {
@@ -119,10 +119,8 @@ class VirtualPrinter {
   bool ParseOne();
   void HandleGsE(uint8_t function, const uint8_t* data, size_t count);
   void Reply(const std::vector<uint8_t>& bytes);
-  void LoadState();
-  void SaveState();
 
-  SimOptions options_;
+  PrinterOptions options_;
   std::vector<uint8_t> switches_;  // index 0 is switch 1
   std::vector<uint8_t> input_;
   size_t inputStart_ = 0;     // consumed prefix of input_
@@ -131,7 +129,6 @@ class VirtualPrinter {
   uint64_t nextPiece_ = 0;
   bool userMode_ = false;
   std::vector<std::string> log_;
-  std::string saveError_;
 };
 
 }  // namespace prncfg::host

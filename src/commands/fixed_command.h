@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "commands/lumo_cmd_base.h"
+#include "commands/keyed_builder.h"
 
 namespace prncfg {
 

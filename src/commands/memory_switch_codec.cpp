@@ -1,6 +1,8 @@
+// The memory-switch encoders and parser: bit digits, the switch-transmit
+// request, the set command for a list of records and the switch-state reply.
 #include "commands/memory_switch_codec.h"
 
-#include "commands/orv_memory_switch.h"
+#include "commands/memory_switch_builder.h"
 
 namespace prncfg {
 namespace {
@@ -35,6 +37,8 @@ void DecodeSwitchBits(const MemorySwitchRecord& source, MemorySwitchRecord& dest
 BuildStatus BuildReadSwitchCommand(uint8_t switchNumber, uint8_t* buffer, uint32_t* length) {
   if (switchNumber == 0 || buffer == nullptr || length == nullptr) return BUILD_BAD_ARGUMENT;
   const uint32_t commandLength = SwitchCommandLength(MSW_TRANSMIT);
+  // The fixed table always lists the key; the check keeps a table without it
+  // from building into no room at all.
   if (commandLength == 0) return BUILD_UNSUPPORTED;
   if (commandLength > *length) return BUILD_BUFFER_TOO_SMALL;
   uint8_t* out = WriteFrameStart(buffer, 2, kFunctionTransmit);
@@ -48,7 +52,7 @@ BuildStatus BuildWriteSwitchesCommand(SwitchList list, uint8_t* buffer, uint32_t
   if (list.count == 0 || list.records == nullptr) return BUILD_BAD_ARGUMENT;
   if (list.count > PRNCFG_MAX_SET_RECORDS) return BUILD_TOO_MANY_RECORDS;
   const uint32_t headerLength = SwitchCommandLength(MSW_SET_HEADER);
-  if (headerLength == 0) return BUILD_UNSUPPORTED;
+  if (headerLength == 0) return BUILD_UNSUPPORTED;  // as above: the table always lists it
   // At most 7281 records, so neither sum can wrap.
   const uint32_t groups = static_cast<uint32_t>(list.count);
   const uint32_t commandLength = headerLength + kGroupSize * groups;

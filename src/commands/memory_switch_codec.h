@@ -15,7 +15,6 @@ namespace prncfg {
 // The ASCII digits that stand for bit values on the wire.
 constexpr uint8_t kDigitZero = 0x30;
 constexpr uint8_t kDigitOne = 0x31;
-constexpr uint8_t kDigitKeep = 0x32;  // "leave this bit as it is", written only
 
 // Bytes 1 to 8 of `destination` become the digits of the bit values of
 // `source`: 0, 1 and 2 give their digits, any other value the digit 0. The

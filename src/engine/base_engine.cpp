@@ -1,10 +1,12 @@
+// The engine's base layer: whole transmissions with the busy retries, reply
+// collection, the preparation command and the progress reports.
 #include "engine/base_engine.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "api/result_codes.h"
-#include "commands/orv_prn_ctrl.h"
+#include "commands/printer_control_commands.h"
+#include "engine/status_translation.h"
 #include "platform/heap_block.h"
 
 namespace prncfg {
@@ -119,16 +121,20 @@ ResultCode CBaseEngine::ReceiveResponse() noexcept {
   for (int reads = 1;; ++reads) {
     uint32_t received = 0;
     if (port->handle == 0) return MapPortStatus(PRNCFG_PORT_NOT_OPEN);
+    // A port may report more bytes than it stored; what it did not store must
+    // not be stale heap or an earlier read, or the reply would differ from run
+    // to run. Cleared, such bytes are NUL.
+    std::memset(block.Data(), 0, kReadBlockSize);
     const PortStatus status =
-        port->read(block.data(), kReadBlockSize, &received, PRNCFG_TIMEOUT_INFINITE);
+        port->read(block.Data(), kReadBlockSize, &received, PRNCFG_TIMEOUT_INFINITE);
     if (status != PRNCFG_PORT_OK && status != PRNCFG_PORT_NO_DATA) return MapPortStatus(status);
     // Never copy beyond the block, whatever count the port reports.
     if (received > kReadBlockSize) received = kReadBlockSize;
 
     if (received > 0) {
-      if (!AppendResponse(block.data(), received)) return PRNCFG_ERR_MEMORY;
+      if (!AppendResponse(block.Data(), received)) return PRNCFG_ERR_MEMORY;
       // Only the last byte of a read can end the reply.
-      if (status == PRNCFG_PORT_OK && block.data()[received - 1] == 0x00) break;
+      if (status == PRNCFG_PORT_OK && block.Data()[received - 1] == 0x00) break;
     } else if (status == PRNCFG_PORT_OK) {
       break;  // the port has nothing more to give
     }
@@ -154,10 +160,10 @@ ResultCode CBaseEngine::SendBuiltCommand(const CLumoCmdBase& builder, uint32_t k
   platform::HeapBlock command(commandLength);
   if (!command) return PRNCFG_ERR_MEMORY;
   uint32_t built = commandLength;
-  const BuildStatus status = builder.BuildCommand(key, command.data(), &built);
+  const BuildStatus status = builder.BuildCommand(key, command.Data(), &built);
   if (status != BUILD_OK) return MapBuildStatus(status);
   uint32_t sent = 0;
-  return SendAll(built, command.data(), &sent);
+  return SendAll(built, command.Data(), &sent);
 }
 
 }  // namespace prncfg

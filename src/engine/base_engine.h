@@ -43,8 +43,8 @@ class CBaseEngine {
   ResultCode SendPrepareCommand(const COrvPRNCtrl* builder) noexcept;
 
   // The most recent reply, NUL included; null and 0 when none is held.
-  const uint8_t* response() const noexcept { return rxBuffer; }
-  uint32_t responseLength() const noexcept { return rxLength; }
+  const uint8_t* Response() const noexcept { return rxBuffer; }
+  uint32_t ResponseLength() const noexcept { return rxLength; }
 
  protected:
   // Builds `key`'s command with `builder` in a buffer of the length `table`

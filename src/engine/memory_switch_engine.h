@@ -1,4 +1,5 @@
-// Reading and writing memory switches.
+// The engine layer that reads and writes memory switches, above user setting
+// mode and below the printer settings.
 #pragma once
 
 #include "engine/mode_change_engine.h"

@@ -1,7 +1,9 @@
+// Entering user setting mode with its acknowledgement, and ending it; the
+// customized-value commands go out through the same path.
 #include "engine/mode_change_engine.h"
 
-#include "api/result_codes.h"
-#include "commands/orv_custum_value.h"
+#include "commands/user_setting_commands.h"
+#include "engine/status_translation.h"
 
 namespace prncfg {
 
@@ -17,9 +19,11 @@ ResultCode CModeChangeEngine::EnterUserSettingMode(const COrvCustumValue* builde
   if (result != PRNCFG_OK) return result;
   result = ReceiveResponse();
   if (result != PRNCFG_OK) return result;
-  if (response() == nullptr) return PRNCFG_ERR_PRINTER;
+  // A successful reception always holds bytes; a missing reply all the same
+  // counts as no acknowledgement rather than a scan of nothing.
+  if (Response() == nullptr) return PRNCFG_ERR_PRINTER;
   const bool acknowledged =
-      IsModeEnteredResponse(response(), static_cast<int32_t>(responseLength()));
+      IsModeEnteredResponse(Response(), static_cast<int32_t>(ResponseLength()));
   return acknowledged ? PRNCFG_OK : PRNCFG_ERR_PRINTER;
 }
 

@@ -1,3 +1,5 @@
+// The sixteen printer options read and written through switches 1, 5, 6 and
+// 8, walking the public option table.
 #include "engine/printer_control_setting_engine.h"
 
 #include <cstring>
@@ -26,7 +28,7 @@ Layout LayoutFor(uint32_t selectMask) {
 }
 
 MemorySwitchRecord* Records(const platform::HeapBlock& array) {
-  return reinterpret_cast<MemorySwitchRecord*>(array.data());
+  return reinterpret_cast<MemorySwitchRecord*>(array.Data());
 }
 
 // The checks and the record array common to reading and writing: one record
@@ -46,8 +48,13 @@ ResultCode Start(const PrinterSetting* setting, Layout& layout, platform::HeapBl
 
 // The same mapping serves both directions: a direct member equals its bit,
 // an inverted one is its negation.
-uint8_t Mapped(Polarity polarity, bool value) {
-  return (polarity == Polarity::kDirect) == value ? 1 : 0;
+uint8_t Mapped(uint8_t polarity, bool value) {
+  return (polarity == PRNCFG_POLARITY_DIRECT) == value ? 1 : 0;
+}
+
+// The bits of the record that holds `option`'s switch.
+uint8_t* BitsOf(MemorySwitchRecord* records, const Layout& layout, const PrncfgOption& option) {
+  return records[layout.position[SettingGroupOf(option.switchNumber)]].bits;
 }
 
 }  // namespace
@@ -64,10 +71,10 @@ ResultCode CPrinterControlSettingEngine::ReadPrinterSetting(PrinterSetting* sett
   if (result != PRNCFG_OK) return result;
 
   const uint32_t mask = setting->selectMask;
-  for (const SettingMember& m : kSettingMembers) {
-    if ((mask & m.selectBit) == 0) continue;
-    const bool bitSet = records[layout.position[m.group]].bits[m.bit - 1] != 0;
-    setting->*m.member = Mapped(m.polarity, bitSet);
+  for (const PrncfgOption& option : kPrncfgOptions) {
+    if ((mask & option.selectBit) == 0) continue;
+    const bool bitSet = BitsOf(records, layout, option)[option.bit - 1] != 0;
+    PrncfgSetOptionValue(setting, &option, Mapped(option.polarity, bitSet));
   }
   return PRNCFG_OK;
 }
@@ -85,10 +92,10 @@ ResultCode CPrinterControlSettingEngine::WritePrinterSetting(
 
   // Rows are in assignment order, so a later member overwrites a shared bit.
   const uint32_t mask = setting->selectMask;
-  for (const SettingMember& m : kSettingMembers) {
-    if ((mask & m.selectBit) == 0) continue;
-    const bool on = setting->*m.member != 0;
-    records[layout.position[m.group]].bits[m.bit - 1] = Mapped(m.polarity, on);
+  for (const PrncfgOption& option : kPrncfgOptions) {
+    if ((mask & option.selectBit) == 0) continue;
+    const bool on = PrncfgOptionValue(setting, &option) != 0;
+    BitsOf(records, layout, option)[option.bit - 1] = Mapped(option.polarity, on);
   }
   return WriteMemorySwitches(layout.count, records, setting->skipEnter, setting->skipExit);
 }

@@ -5,7 +5,7 @@
 
 #include <prncfg.h>
 
-#include "commands/orv_memory_switch.h"
+#include "commands/memory_switch_builder.h"
 #include "engine/memory_switch_engine.h"
 
 namespace prncfg {

@@ -1,62 +1,33 @@
-// How the sixteen option members of PrinterSetting lie on memory switches 1,
-// 5, 6 and 8. One row per member; reading and writing both walk the rows in
-// order, which is also the order in which a shared bit is settled on writing.
+// The option rows of the public table as the engine walks them: each row's
+// switch group, and the compile-time checks that the rows fit the record.
 #pragma once
 
 #include <prncfg.h>
+#include <prncfg_options.h>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace prncfg {
 
-enum class Polarity : uint8_t {
-  kDirect,    // the member equals the bit
-  kInverted,  // the member is the negation of the bit
-};
-
-struct SettingMember {
-  uint32_t PrinterSetting::*member;
-  uint32_t selectBit;
-  uint8_t group;  // index into kSettingSwitches
-  uint8_t bit;    // 1 to 8
-  Polarity polarity;
-};
-
-// The switches that hold members, in the order the printer sees them.
+// The switches that hold options, in the order the printer sees them.
 inline constexpr uint8_t kSettingSwitches[] = {1, 5, 6, 8};
 inline constexpr std::size_t kSettingGroupCount = sizeof(kSettingSwitches);
 
-// Grouped by switch in kSettingSwitches order; within a switch in assignment
-// order, so that of two members sharing a bit the later one settles it.
-inline constexpr SettingMember kSettingMembers[] = {
-    {&PrinterSetting::switch1Bit1, PRNCFG_SELECT_SWITCH1_BIT1, 0, 1, Polarity::kDirect},
-    {&PrinterSetting::switch1Bit5, PRNCFG_SELECT_SWITCH1_BIT5, 0, 5, Polarity::kDirect},
-    {&PrinterSetting::switch5Bit1Inverted, PRNCFG_SELECT_SWITCH5_BIT1_INVERTED, 1, 1,
-     Polarity::kInverted},
-    {&PrinterSetting::switch5Bit3, PRNCFG_SELECT_SWITCH5_BIT3, 1, 3, Polarity::kDirect},
-    {&PrinterSetting::switch5Bit4, PRNCFG_SELECT_SWITCH5_BIT4, 1, 4, Polarity::kDirect},
-    {&PrinterSetting::switch6Bit1, PRNCFG_SELECT_SWITCH6_BIT1, 2, 1, Polarity::kDirect},
-    {&PrinterSetting::switch6Bit1Alt, PRNCFG_SELECT_SWITCH6_BIT1_ALT, 2, 1, Polarity::kDirect},
-    {&PrinterSetting::switch8Bit3, PRNCFG_SELECT_SWITCH8_BIT3, 3, 3, Polarity::kDirect},
-    {&PrinterSetting::switch8Bit8Inverted, PRNCFG_SELECT_SWITCH8_BIT8_INVERTED, 3, 8,
-     Polarity::kInverted},
-    {&PrinterSetting::switch8Bit1Inverted, PRNCFG_SELECT_SWITCH8_BIT1_INVERTED, 3, 1,
-     Polarity::kInverted},
-    {&PrinterSetting::switch8Bit8, PRNCFG_SELECT_SWITCH8_BIT8, 3, 8, Polarity::kDirect},
-    {&PrinterSetting::switch8Bit1, PRNCFG_SELECT_SWITCH8_BIT1, 3, 1, Polarity::kDirect},
-    {&PrinterSetting::switch8Bit2, PRNCFG_SELECT_SWITCH8_BIT2, 3, 2, Polarity::kDirect},
-    {&PrinterSetting::switch8Bit4, PRNCFG_SELECT_SWITCH8_BIT4, 3, 4, Polarity::kDirect},
-    {&PrinterSetting::switch8Bit5, PRNCFG_SELECT_SWITCH8_BIT5, 3, 5, Polarity::kDirect},
-    {&PrinterSetting::switch8Bit6Inverted, PRNCFG_SELECT_SWITCH8_BIT6_INVERTED, 3, 6,
-     Polarity::kInverted},
-};
+// The index into kSettingSwitches of a switch that holds options;
+// kSettingGroupCount for any other switch.
+constexpr std::size_t SettingGroupOf(uint8_t switchNumber) {
+  for (std::size_t g = 0; g < kSettingGroupCount; ++g) {
+    if (kSettingSwitches[g] == switchNumber) return g;
+  }
+  return kSettingGroupCount;
+}
 
-// A group's mask is the union of its members' selection bits.
+// A group's mask is the union of its rows' selection bits.
 constexpr uint32_t SettingGroupMask(std::size_t group) {
   uint32_t mask = 0;
-  for (const SettingMember& m : kSettingMembers) {
-    if (m.group == group) mask |= m.selectBit;
+  for (const PrncfgOption& option : kPrncfgOptions) {
+    if (SettingGroupOf(option.switchNumber) == group) mask |= option.selectBit;
   }
   return mask;
 }
@@ -64,6 +35,38 @@ constexpr uint32_t SettingGroupMask(std::size_t group) {
 inline constexpr uint32_t kSettingGroupMasks[kSettingGroupCount] = {
     SettingGroupMask(0), SettingGroupMask(1), SettingGroupMask(2), SettingGroupMask(3)};
 
+// Every row names a switch bit and a 32-bit option member of the record, no
+// two rows the same member or selection bit, and the rows come grouped in
+// switch order.
+constexpr bool RowsFitTheRecord() {
+  std::size_t lastGroup = 0;
+  for (std::size_t i = 0; i < PRNCFG_OPTION_COUNT; ++i) {
+    const PrncfgOption& row = kPrncfgOptions[i];
+    const std::size_t group = SettingGroupOf(row.switchNumber);
+    if (group == kSettingGroupCount || group < lastGroup) return false;
+    lastGroup = group;
+    if (row.bit < 1 || row.bit > 8) return false;
+    if (row.polarity != PRNCFG_POLARITY_DIRECT && row.polarity != PRNCFG_POLARITY_INVERTED) {
+      return false;
+    }
+    if (row.offset % sizeof(uint32_t) != 0 ||
+        row.offset + sizeof(uint32_t) > sizeof(PrinterSetting))
+      return false;
+    // selectMask and the two flag bytes with their filler are no options.
+    if (row.offset >= offsetof(PrinterSetting, selectMask) &&
+        row.offset < offsetof(PrinterSetting, switch5Bit1Inverted)) {
+      return false;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kPrncfgOptions[j].offset == row.offset) return false;
+      if ((kPrncfgOptions[j].selectBit & row.selectBit) != 0) return false;
+    }
+  }
+  return true;
+}
+
+static_assert(RowsFitTheRecord());
+static_assert(sizeof(kPrncfgOptions) / sizeof(kPrncfgOptions[0]) == PRNCFG_OPTION_COUNT);
 // The rows must agree with the constants the header gives hosts.
 static_assert(kSettingGroupMasks[0] == PRNCFG_SWITCH1_GROUP);
 static_assert(kSettingGroupMasks[1] == PRNCFG_SWITCH5_GROUP);

@@ -1,4 +1,5 @@
-// The platform layer of the shipped library.
+// The platform layer of the shipped library: heap memory from the C runtime
+// and the busy pause as a sleep of the calling thread.
 #include <chrono>
 #include <cstdlib>
 #include <thread>

@@ -1,11 +1,14 @@
 // The library's only contact with the operating system: heap memory, the
 // pause of a busy transmission, and the engine's lock. The shared library
-// links os_platform.cpp; tests link a substitute that records pauses and can
-// refuse allocations.
+// links os_platform.cpp (POSIX) or windows_platform.cpp; tests link a
+// substitute that records pauses and can refuse allocations. The lock is the
+// real one everywhere, tests included.
 #pragma once
 
 #include <cstddef>
+#if !defined(_WIN32)
 #include <mutex>
+#endif
 
 namespace prncfg::platform {
 
@@ -21,7 +24,24 @@ void Release(void* block) noexcept;
 void PauseAfterBusy() noexcept;
 
 // The engine's mutual-exclusion lock, created with the engine and deleted with
-// it. It guards only the progress callback and its context.
+// it. It guards only the progress callback and its context. lock() and
+// unlock() keep the standard library's spelling so std::lock_guard takes it.
+#if defined(_WIN32)
+// A slim reader/writer lock of the system (windows_lock.cpp): one word, all
+// bits zero while unlocked, so it needs no set-up and nothing to delete, and
+// this header needs no system header.
+class Lock {
+ public:
+  Lock() noexcept = default;
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  void lock() noexcept;
+  void unlock() noexcept;
+
+ private:
+  void* word_ = nullptr;
+};
+#else
 class Lock {
  public:
   void lock() noexcept { mutex_.lock(); }
@@ -30,5 +50,6 @@ class Lock {
  private:
   std::mutex mutex_;
 };
+#endif
 
 }  // namespace prncfg::platform

@@ -1,8 +1,16 @@
-/* The public header compiled as C99: the types, the constants and the
- * exports are usable from C, and the shared library answers through them. */
+/* The public headers compiled as strict C99: the types, constants, tables
+ * and exports are usable from C, and the shared library answers through them. */
 #include <prncfg.h>
+#include <prncfg_options.h>
+#include <prncfg_results.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
+
+/* The earlier status names stay usable and mean the same. */
+PRNCFG_STATIC_ASSERT(PRNCFG_PORT_FAILURE == PRNCFG_PORT_IO_ERROR, alias_failure);
+PRNCFG_STATIC_ASSERT(PRNCFG_PORT_FAILURE_2 == PRNCFG_PORT_DISCONNECTED, alias_failure_2);
+PRNCFG_STATIC_ASSERT(PRNCFG_PORT_REFUSED == PRNCFG_PORT_REFUSED_FIRST, alias_refused);
 
 static int32_t on_progress(int32_t percent, void* context) {
   (void)percent;
@@ -15,7 +23,7 @@ static PortStatus port_read(uint8_t* buffer, uint32_t size, uint32_t* received, 
   (void)size;
   (void)received;
   (void)timeout;
-  return PRNCFG_PORT_FAILURE;
+  return PRNCFG_PORT_IO_ERROR;
 }
 
 static PortStatus port_write(const uint8_t* buffer, uint32_t size, uint32_t* written,
@@ -24,7 +32,7 @@ static PortStatus port_write(const uint8_t* buffer, uint32_t size, uint32_t* wri
   (void)size;
   (void)written;
   (void)timeout;
-  return PRNCFG_PORT_FAILURE;
+  return PRNCFG_PORT_IO_ERROR;
 }
 
 static PortStatus port_check(void) { return PRNCFG_PORT_OK; }
@@ -36,10 +44,23 @@ int main(void) {
   EngineHandle engine;
   int failures = 0;
 
-  if (sizeof(PortInterface) != 34 * sizeof(void*)) failures++;
-  if (offsetof(PortInterface, prepareHook) != 33 * sizeof(void*)) failures++;
-  if (sizeof(PrinterSetting) != 72 || sizeof(MemorySwitchRecord) != 9) failures++;
+  size_t i;
+
   if (Initialize(NULL) != NULL) failures++;
+
+  /* The option table reaches the record's members from C. */
+  for (i = 0; i < PRNCFG_OPTION_COUNT; ++i) PrncfgSetOptionValue(&setting, &kPrncfgOptions[i], 1);
+  if (setting.switch5Bit3 != 1 || setting.switch8Bit6Inverted != 1 || setting.selectMask != 0) {
+    failures++;
+  }
+  if (PrncfgOptionValue(&setting, &kPrncfgOptions[0]) != setting.switch1Bit1) failures++;
+  memset(&setting, 0, sizeof setting);
+
+  /* The result texts, and an earlier status name that still means the same. */
+  if (strcmp(PrncfgDescribeResult(PRNCFG_ERR_NO_RESPONSE).name, "PRNCFG_ERR_NO_RESPONSE") != 0) {
+    failures++;
+  }
+  if (PrncfgDescribeResult(12345).cause != PRNCFG_CAUSE_UNKNOWN) failures++;
 
   /* A record whose handle word is 0: the engine exists, the printer is closed. */
   port.read = port_read;

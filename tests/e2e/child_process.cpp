@@ -1,3 +1,5 @@
+// Starting the built programs as child processes with their output captured,
+// and always stopping them.
 #include "child_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The end-to-end fixture: scratch directories, prncfg runs and prncfg-sim
+// servers over TCP and a pseudo-terminal.
 #include "e2e_fixture.h"
 
 #include <stdlib.h>

@@ -122,6 +122,12 @@ TEST(Help, HelpAndVersionExitZero) {
   result = RunProgram(kCli, {"settings", "set", "--help"});
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("--skip-enter"), std::string::npos);
+  // A command's help shows its own examples and the global options.
+  result = RunProgram(kCli, {"read", "--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("prncfg --port serial:/dev/ttyUSB0 read 5 8"), std::string::npos);
+  EXPECT_NE(result.out.find("--timeout"), std::string::npos);
+  EXPECT_EQ(result.out.find("settings set"), std::string::npos) << result.out;
   result = RunProgram(kCli, {"--version"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("prncfg ", 0), 0u) << result.out;

@@ -55,6 +55,8 @@ const UsageCase kUsageCases[] = {
     {{"set", "1.1=1", "--backup", "@"}, "is a directory"},
     {{"restore", "@/no-such-file.json"}, "cannot be opened"},
     {{"diff", "@/no-such-file.json"}, "cannot be opened"},
+    {{"apply"}, "profile is required"},
+    {{"apply", "@/no-such-file.json"}, "no-such-file.json cannot be opened"},
 };
 
 // Backup files that restore and diff must refuse, with the words that say why.
@@ -105,6 +107,85 @@ const BadFile kBadFiles[] = {
     {"Duplicate",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 3, "bits": "00000000"}, {"number": 3, "bits": "00000001"}]})",
      "switch 3 appears twice"},
+};
+
+// Profiles that apply must refuse: the text after "The profile FILE ", which
+// names the key and what is wrong with it.
+const BadFile kBadProfiles[] = {
+    {"NotJson", "{\"format\": ", "is not valid JSON"},
+    {"NotAnObject", "[]", "is not usable: the profile must be a JSON object."},
+    {"UnknownKey", R"({"format": "prncfg-profile", "version": 1, "switches": [], "colour": "red"})",
+     "is not usable: colour is not a profile key (known: format, version, description, "
+     "switches, settings)."},
+    {"NoFormat", R"({"version": 1, "settings": {"switch5Bit3": "on"}})",
+     "is not usable: format must be \"prncfg-profile\" (or \"prncfg-switches\" for a backup "
+     "file)."},
+    {"LaterVersion", R"({"format": "prncfg-profile", "version": 2})",
+     "is not usable: version must be 1, not 2."},
+    {"WantsNothing", R"({"format": "prncfg-profile", "version": 1, "switches": []})",
+     "is not usable: it wants nothing"},
+    {"SwitchesNotAList", R"({"format": "prncfg-profile", "version": 1, "switches": {"5": "1"}})",
+     "is not usable: switches must be a list of switches."},
+    {"SwitchZero",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 0, "bits": "22222222"}]})",
+     "is not usable: switches[0].number must be a switch number from 1 to 255."},
+    {"SwitchTooLarge",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 1, "bits": "22222222"},
+        {"number": 256, "bits": "22222222"}]})",
+     "is not usable: switches[1].number must be a switch number from 1 to 255."},
+    {"SwitchAsText",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": "5", "bits": "22222222"}]})",
+     "is not usable: switches[0].number must be"},
+    {"SwitchTwice",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222222"},
+        {"number": 5, "bits": "22222221"}]})",
+     "is not usable: switches[1].number names switch 5 a second time."},
+    {"ShortBits",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "2222222"}]})",
+     "is not usable: switches[0].bits must be 8 characters 0, 1 or 2, bit 8 first"},
+    {"BitThree",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222223"}]})",
+     "is not usable: switches[0].bits must be 8 characters 0, 1 or 2"},
+    {"BitsAsNumber",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": 10000100}]})",
+     "is not usable: switches[0].bits must be 8 characters 0, 1 or 2"},
+    {"UnknownSwitchKey",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bit": "22222222"}]})",
+     "is not usable: switches[0].bit is not a switch key (known: number, bits, description, "
+     "bitDescriptions)."},
+    {"BitDescriptionOfBitNine",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222222",
+        "bitDescriptions": {"9": "no such bit"}}]})",
+     "is not usable: switches[0].bitDescriptions.9 is not a bit number from 1 to 8."},
+    {"DescriptionNotText",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222222",
+        "description": 5}]})",
+     "is not usable: switches[0].description must be a string."},
+    {"UnknownOption",
+     R"({"format": "prncfg-profile", "version": 1, "settings": {"switch5Bit9": "on"}})",
+     "is not usable: settings.switch5Bit9 is not an option name"},
+    {"OptionAsBoolean",
+     R"({"format": "prncfg-profile", "version": 1, "settings": {"switch5Bit3": true}})",
+     "is not usable: settings.switch5Bit3 must be \"on\" or \"off\"."},
+    {"OptionContradictsBits",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 8, "bits": "22222220"}],
+        "settings": {"switch8Bit1": "on"}})",
+     "is not usable: settings.switch8Bit1 asks for bit 1 of switch 8 to be 1, but "
+     "switches[0].bits asks for 0."},
+    {"InvertedOptionContradictsBits",
+     R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222221"}],
+        "settings": {"switch5Bit1Inverted": "on"}})",
+     "is not usable: settings.switch5Bit1Inverted asks for bit 1 of switch 5 to be 0, but "
+     "switches[0].bits asks for 1."},
+    {"OptionsContradictEachOther",
+     R"({"format": "prncfg-profile", "version": 1,
+        "settings": {"switch6Bit1": "on", "switch6Bit1Alt": "off"}})",
+     "is not usable: settings.switch6Bit1Alt asks for bit 1 of switch 6 to be 0, but "
+     "settings.switch6Bit1 asks for 1."},
+    {"KeyTwice",
+     R"({"format": "prncfg-profile", "version": 1,
+        "settings": {"switch5Bit3": "on", "switch5Bit3": "off"}})",
+     "is not usable: the key \"switch5Bit3\" appears twice in one object."},
 };
 
 std::string Expand(const std::string& arg, const TempDir& dir) {
@@ -220,6 +301,23 @@ TEST_F(UsageErrors, JsonReportsUsageErrorsOnStdout) {
   EXPECT_EQ(bad_file["command"], "diff");
   EXPECT_EQ(bad_file["error"]["kind"], "file");
   EXPECT_EQ(bad_file["exitStatus"], 2);
+}
+
+TEST_F(UsageErrors, BadProfilesSendNothing) {
+  const std::string file = dir_.File("bad.json");
+  for (const auto& bad : kBadProfiles) {
+    SCOPED_TRACE(bad.name);
+    WriteFile(file, bad.content);
+    ExpectRefused({"apply", file}, "prncfg: The profile " + file + " " + bad.text);
+    ExpectRefused({"apply", file, "--check"}, bad.text);
+  }
+  // A profile that agrees with itself is fine; the backup target is checked
+  // before the port opens, too.
+  WriteFile(file, R"({"format": "prncfg-profile", "version": 1,
+      "switches": [{"number": 8, "bits": "22222221"}],
+      "settings": {"switch8Bit1": "on", "switch8Bit1Inverted": "off"}})");
+  ExpectRefused({"apply", file, "--backup", "@/no-such-dir/saved.json"}, "missing");
+  EXPECT_EQ(RunProgram(kCli, {"--port", "sim:", "apply", file}).status, 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class Engine {
   }
   EngineHandle handle() { return engine_; }
   Connection& connection() { return *connection_; }
-  VirtualPrinter& sim() { return dynamic_cast<SimConnection&>(*connection_).printer(); }
+  VirtualPrinter& sim() { return dynamic_cast<SimConnection&>(*connection_).Printer(); }
 
  private:
   static ConnectionOptions Options(int timeoutMs) {
@@ -82,7 +82,7 @@ TEST(LibraryOverSim, ReadsWritesAndLeavesBitsMarkedTwo) {
   ASSERT_EQ(engine.Write(write), PRNCFG_OK);
   EXPECT_EQ(engine.sim().Switch(3), 0b10100000);
   EXPECT_EQ(engine.sim().Switch(8), 0b10000001);
-  EXPECT_FALSE(engine.sim().inUserMode());
+  EXPECT_FALSE(engine.sim().InUserMode());
   ASSERT_EQ(engine.Read(records), PRNCFG_OK);
   EXPECT_EQ(Bits(records[1]), "10100000");
   EXPECT_EQ(Bits(records[2]), "10000001");
@@ -193,7 +193,7 @@ void ExpectReadAndWriteOver(ServedLine& line, const std::string& uri) {
   line.Stop();
   EXPECT_EQ(line.printer().Switch(2), 0b11000011);
   EXPECT_EQ(line.printer().Switch(6), 0b00000001);
-  EXPECT_FALSE(line.printer().inUserMode());
+  EXPECT_FALSE(line.printer().InUserMode());
 }
 
 TEST(LibraryOverLines, SerialPtyAtNineThousandSixHundredBaud) {

@@ -13,7 +13,7 @@
 namespace prncfg::host {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 using Clock = ByteStream::Clock;
 
 // Hands out scripted pieces, one per Read, and remembers until when each read

@@ -3,6 +3,7 @@
 // the in-process virtual printer, and the PortInterface binding.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "connection.h"
@@ -26,11 +28,35 @@
 namespace prncfg::host {
 namespace {
 
-using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
+using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 using Clock = std::chrono::steady_clock;
 using testing::ServedLine;
 
 const Bytes kReadSwitch1 = {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, 0x01};
+
+// Waits, up to a generous deadline, until `ready` holds; false when it never
+// did. Used instead of sleeping for a guessed time.
+bool WaitFor(const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+// Bytes waiting to be read on `fd` (FIONREAD).
+int Pending(int fd) {
+  int count = 0;
+  return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// True once the other end has taken in every byte sent on socket `fd`: the
+// send queue holds nothing unacknowledged (SIOCOUTQ).
+bool Delivered(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued == 0;
+}
 
 ConnectionOptions WithTimeout(int ms) {
   ConnectionOptions options;
@@ -92,6 +118,7 @@ TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
       "tcp:printer?x=1",
       "sim:?bogus",
       "sim:?silent=1",
+      "sim:?ignore-set=1",
       "sim:?busy",
       "sim:?busy=x",
       "sim:?busy=-1",
@@ -158,11 +185,13 @@ TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
 
 TEST(SimPort, QueryOptionsReachThePrinter) {
   auto connection = OpenConnection(
-      "sim:?switches=12&busy=2&baud=9600&chunk=3&chunk-gap-ms=4&garble=no-nul&noack&silent", {});
+      "sim:?switches=12&busy=2&baud=9600&chunk=3&chunk-gap-ms=4&garble=no-nul&noack&silent&"
+      "ignore-set",
+      {});
   auto* sim = dynamic_cast<SimConnection*>(connection.get());
   ASSERT_NE(sim, nullptr);
-  const SimFaults& faults = sim->printer().faults();
-  EXPECT_EQ(sim->printer().switchCount(), 12);
+  const SimFaults& faults = sim->Printer().Faults();
+  EXPECT_EQ(sim->Printer().SwitchCount(), 12);
   EXPECT_EQ(faults.busyWrites, 2);
   EXPECT_EQ(faults.baud, 9600u);
   EXPECT_EQ(faults.chunk, 3u);
@@ -170,9 +199,10 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
   EXPECT_EQ(faults.garble, GarbleMode::kNoNul);
   EXPECT_TRUE(faults.noAck);
   EXPECT_TRUE(faults.silent);
-  EXPECT_EQ(sim->printer().stateFile(), "");
+  EXPECT_TRUE(faults.ignoreSet);
+  EXPECT_EQ(sim->Printer().StateFile(), "");
   auto plain = OpenConnection("sim:", {});
-  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().switchCount(), 8);
+  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).Printer().SwitchCount(), 8);
 }
 
 TEST(SimPort, BusyWritesAcceptNothingThenEverything) {
@@ -266,11 +296,17 @@ TEST(SerialPort, PacedRepliesOverARealPty) {
   // A reply that arrived after the exchange gave up is thrown away by the
   // next exchange's discard instead of being taken as its answer.
   WriteAll(*connection, kReadSwitch1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A second descriptor of the terminal sees the same input queue: wait until
+  // the whole reply has arrived there.
+  const int probe = ::open(line->device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(probe, 0);
+  const bool arrived =
+      WaitFor([&] { return Pending(probe) >= static_cast<int>(SwitchReply("00000000").size()); });
+  ::close(probe);
+  ASSERT_TRUE(arrived);
   connection->DiscardInput();
-  const Bytes enter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 'I', 'N'};
-  WriteAll(*connection, enter);
-  EXPECT_EQ(CollectReply(*connection).bytes, (Bytes{0x37, 0x20, 0x00}));
+  WriteAll(*connection, kEnter);
+  EXPECT_EQ(CollectReply(*connection).bytes, kAck);
 }
 
 // Bytes that a terminal in its default mode would change or act on (CR, LF,
@@ -309,12 +345,6 @@ TEST(SerialPort, RawModePassesEveryByteUnchanged) {
   ::close(master);
 }
 
-// Bytes written to the master side that the terminal side has not read yet.
-int Unread(int slave) {
-  int count = 0;
-  return ::ioctl(slave, FIONREAD, &count) == 0 ? count : -1;
-}
-
 // A read ends at the reply's last byte: once the bytes it has taken end in
 // NUL it returns, without waiting for the quiet gap (12.5 ms at 1200 baud),
 // so bytes that come right after belong to the next read.
@@ -334,7 +364,7 @@ TEST(SerialPort, ReadEndsAtAClosingNulWithoutWaitingForTheGap) {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     bool held = false;
     while (!firstReadDone && Clock::now() < deadline) {
-      const int unread = Unread(slave);
+      const int unread = Pending(slave);
       if (unread > 0) held = true;
       if (held && unread == 0) break;
       std::this_thread::yield();
@@ -419,7 +449,8 @@ TEST_F(TcpPeer, ReplyInTwoBurstsIsOneRead) {
   const Bytes reply = SwitchReply("10000000");
   std::thread peer([&] {
     PeerSends(Bytes(reply.begin(), reply.begin() + 4));
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    // Two bursts: the second leaves once the first has arrived.
+    EXPECT_TRUE(WaitFor([&] { return Delivered(peer_); }));
     PeerSends(Bytes(reply.begin() + 4, reply.end()));
   });
   const Reply got = CollectReply(*connection_);
@@ -430,11 +461,11 @@ TEST_F(TcpPeer, ReplyInTwoBurstsIsOneRead) {
 
 TEST_F(TcpPeer, StaleBytesAreDiscarded) {
   PeerSends({0x37, 0x21, 0x31});
-  // Wait until the stale bytes are in the socket's buffer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The stale bytes are in the connection's socket buffer once delivered.
+  ASSERT_TRUE(WaitFor([&] { return Delivered(peer_); }));
   connection_->DiscardInput();
-  PeerSends({0x37, 0x20, 0x00});
-  EXPECT_EQ(CollectReply(*connection_).bytes, (Bytes{0x37, 0x20, 0x00}));
+  PeerSends(kAck);
+  EXPECT_EQ(CollectReply(*connection_).bytes, kAck);
 }
 
 TEST_F(TcpPeer, FullSendBufferIsBusyWithTheBytesTaken) {
@@ -500,7 +531,7 @@ TEST_F(TcpPeer, BindingRoutesThePortFunctionsAndDropsTheHandleOnClose) {
   }
 
   PeerSends({0x37, 0x20});  // stale, before the preparation command
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitFor([&] { return Delivered(peer_); }));
   port->prepareHook();
   ::close(peer_);
   peer_ = -1;

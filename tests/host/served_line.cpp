@@ -1,3 +1,5 @@
+// A virtual printer served on a pseudo-terminal or a loopback socket by a
+// line server on its own thread, for the host tests.
 #include "served_line.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// A VirtualPrinter served on a background thread over a real pseudo-terminal
+// A PersistentPrinter served on a background thread over a real pseudo-terminal
 // or a real TCP socket on 127.0.0.1, for tests that drive the port
 // connections against it. The server thread is stopped and joined by the
 // destructor, also when a test fails.
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "line_server.h"
-#include "virtual_printer.h"
+#include "persistent_printer.h"
 
 namespace prncfg::host::testing {
 
@@ -33,13 +33,13 @@ class ServedLine {
 
   // Stops the server thread; after it the printer may be inspected.
   void Stop();
-  VirtualPrinter& printer() { return printer_; }
+  PersistentPrinter& printer() { return printer_; }
 
  private:
   explicit ServedLine(SimOptions options);
   void Start(std::function<void()> body);
 
-  VirtualPrinter printer_;
+  PersistentPrinter printer_;
   LineServer server_;
   std::string uri_;
   std::string device_;

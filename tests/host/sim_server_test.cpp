@@ -23,7 +23,7 @@
 namespace prncfg::host {
 namespace {
 
-using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
+using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 using Clock = std::chrono::steady_clock;
 
 class SimProcess : public ::testing::Test {
@@ -118,6 +118,11 @@ bool IsPrefixAndNumber(const std::string& line, const std::string& prefix) {
   return line.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
+// The same with a TCP port the system chose: never 0, no leading zero.
+bool IsPrefixAndPort(const std::string& line, const std::string& prefix) {
+  return IsPrefixAndNumber(line, prefix) && line[prefix.size()] != '0';
+}
+
 ConnectionOptions Timeout(int ms = 2000) {
   ConnectionOptions options;
   options.timeoutMs = ms;
@@ -129,7 +134,7 @@ TEST_F(SimProcess, ServesTcpOneClientAfterAnotherAndKeepsState) {
   ASSERT_NE(::mkdtemp(dir), nullptr);
   const std::string state = std::string(dir) + "/state.json";
   const std::string line = Start({"--tcp", "0", "--switches", "10", "--state", state});
-  ASSERT_TRUE(IsPrefixAndNumber(line, "listening tcp:127.0.0.1:")) << line;
+  ASSERT_TRUE(IsPrefixAndPort(line, "listening tcp:127.0.0.1:")) << line;
   {
     auto connection = OpenConnection(Uri(line), Timeout());
     EXPECT_EQ(Exchange(*connection, kEnter), kAck);
@@ -155,7 +160,7 @@ TEST_F(SimProcess, ServesTcpOneClientAfterAnotherAndKeepsState) {
 
 TEST_F(SimProcess, OneConnectionAtATime) {
   const std::string line = Start({"--tcp", "0"});
-  ASSERT_TRUE(IsPrefixAndNumber(line, "listening tcp:127.0.0.1:")) << line;
+  ASSERT_TRUE(IsPrefixAndPort(line, "listening tcp:127.0.0.1:")) << line;
   auto first = OpenConnection(Uri(line), Timeout(300));
   EXPECT_EQ(Exchange(*first, kEnter), kAck);
   // A second client waits while the first is served...
@@ -168,7 +173,7 @@ TEST_F(SimProcess, OneConnectionAtATime) {
   const auto until = Clock::now() + std::chrono::seconds(5);
   while (reply.size() < 11 && Clock::now() < until) {
     uint32_t received = 0;
-    if (second->Read(block, sizeof block, &received) == PRNCFG_PORT_FAILURE) break;
+    if (second->Read(block, sizeof block, &received) == PRNCFG_PORT_IO_ERROR) break;
     reply.insert(reply.end(), block, block + received);
   }
   EXPECT_EQ(reply, SwitchReply("00000000"));
@@ -189,9 +194,9 @@ TEST_F(SimProcess, ServesARawPtyPacedAtTheBaudRate) {
 
 TEST_F(SimProcess, FaultOptionsShowOnTheLine) {
   const std::string line = Start({"--tcp", "127.0.0.1:0", "--garble", "no-nul", "--no-ack"});
-  ASSERT_TRUE(IsPrefixAndNumber(line, "listening tcp:127.0.0.1:")) << line;
+  ASSERT_TRUE(IsPrefixAndPort(line, "listening tcp:127.0.0.1:")) << line;
   auto connection = OpenConnection(Uri(line), Timeout(300));
-  EXPECT_EQ(Exchange(*connection, kEnter), (Bytes{0x37, 0x22, 0x00}));
+  EXPECT_EQ(Exchange(*connection, kEnter), kRefusal);
   Bytes garbled = SwitchReply("00000000");
   garbled.pop_back();  // no NUL
   EXPECT_EQ(Exchange(*connection, ReadRequest(1)), garbled);

@@ -1,7 +1,5 @@
 // The virtual printer on the byte stream: each command, commands split at
 // every byte, bytes it does not know, the faults, and the state file.
-#include "virtual_printer.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,12 +13,13 @@
 #include <random>
 #include <thread>
 
+#include "persistent_printer.h"
 #include "printer_bytes.h"
 
 namespace prncfg::host {
 namespace {
 
-using namespace testing;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
+using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
 
 void Send(VirtualPrinter& printer, const Bytes& bytes) {
   printer.Receive(bytes.data(), bytes.size());
@@ -60,7 +59,7 @@ TEST(VirtualPrinterCommands, EachCommandIsUnderstoodAndAnswered) {
     VirtualPrinter printer;
     printer.SetSwitch(5, 0x81);
     Send(printer, c.input);
-    EXPECT_EQ(printer.log(), c.log);
+    EXPECT_EQ(printer.Log(), c.log);
     EXPECT_EQ(printer.TakeAll(), c.reply);
     EXPECT_EQ(printer.Switch(1), 0);
   }
@@ -70,25 +69,25 @@ TEST(VirtualPrinterCommands, SetAppliesDigitsOnlyInUserSettingMode) {
   VirtualPrinter printer;
   printer.SetSwitch(2, 0b11110000);
   Send(printer, Join({kEnter, SetCommand({{1, "10000001"}, {2, "21201022"}, {9, "11111111"}})}));
-  EXPECT_TRUE(printer.inUserMode());
+  EXPECT_TRUE(printer.InUserMode());
   EXPECT_EQ(printer.Switch(1), 0b10000001);
   // '2' leaves a bit: bits 8, 6, 2 and 1 stay, bits 7 and 4 are set, 5 and 3 cleared.
   EXPECT_EQ(printer.Switch(2), 0b11101000);
   Send(printer, kExit);
-  EXPECT_FALSE(printer.inUserMode());
+  EXPECT_FALSE(printer.InUserMode());
   Send(printer, SetCommand({{1, "00000000"}}));
   EXPECT_EQ(printer.Switch(1), 0b10000001);
-  EXPECT_EQ(printer.log(),
+  EXPECT_EQ(printer.Log(),
             (std::vector<std::string>{"enter", "set 1,2,9", "exit", "set-ignored 1"}));
   EXPECT_EQ(printer.TakeAll(), kAck);  // the set command is not answered
 }
 
 TEST(VirtualPrinterCommands, ReadAnswersTheSwitchBitEightFirst) {
-  VirtualPrinter printer(SimOptions{12, "", {}});
+  VirtualPrinter printer(PrinterOptions{12, {}});
   printer.SetSwitch(12, 0b01000010);
   Send(printer, ReadRequest(12));
   EXPECT_EQ(printer.TakeAll(), SwitchReply("01000010"));
-  EXPECT_EQ(printer.switchCount(), 12);
+  EXPECT_EQ(printer.SwitchCount(), 12);
 }
 
 // A whole session fed in two parts at every split point, and byte by byte,
@@ -109,12 +108,12 @@ TEST(VirtualPrinterCommands, CommandsSplitAnywhereWaitForTheirRest) {
     VirtualPrinter printer;
     printer.Receive(session.data(), split);
     printer.Receive(session.data() + split, session.size() - split);
-    EXPECT_EQ(printer.log(), whole.log());
+    EXPECT_EQ(printer.Log(), whole.Log());
     EXPECT_EQ(printer.TakeAll(), reply);
   }
   VirtualPrinter bytewise;
   for (uint8_t byte : session) bytewise.Receive(&byte, 1);
-  EXPECT_EQ(bytewise.log(), whole.log());
+  EXPECT_EQ(bytewise.Log(), whole.Log());
   EXPECT_EQ(bytewise.TakeAll(), reply);
 }
 
@@ -131,8 +130,8 @@ TEST(VirtualPrinterCommands, UnknownBytesAreSkipped) {
   printer.Receive(noise.data() + 20, noise.size() - 20);
   Send(printer, ReadRequest(1));
   EXPECT_EQ(printer.TakeAll(), SwitchReply("00000001"));
-  EXPECT_EQ(printer.log().back(), "read 1");
-  EXPECT_EQ(printer.log().front(), "function GS ( 4b (skipped)");
+  EXPECT_EQ(printer.Log().back(), "read 1");
+  EXPECT_EQ(printer.Log().front(), "function GS ( 4b (skipped)");
 }
 
 TEST(VirtualPrinterCommands, RandomBytesNeverBreakIt) {
@@ -158,7 +157,7 @@ TEST(VirtualPrinterCommands, RandomBytesNeverBreakIt) {
 }
 
 TEST(VirtualPrinterFaults, SilentAppliesButAnswersNothing) {
-  SimOptions options;
+  PrinterOptions options;
   options.faults.silent = true;
   VirtualPrinter printer(options);
   Send(printer, Join({kEnter, SetCommand({{1, "00000011"}}), ReadRequest(1)}));
@@ -167,13 +166,31 @@ TEST(VirtualPrinterFaults, SilentAppliesButAnswersNothing) {
 }
 
 TEST(VirtualPrinterFaults, NoAckRefusesUserSettingMode) {
-  SimOptions options;
+  PrinterOptions options;
   options.faults.noAck = true;
   VirtualPrinter printer(options);
   Send(printer, Join({kEnter, SetCommand({{1, "11111111"}})}));
-  EXPECT_EQ(printer.TakeAll(), (Bytes{0x37, 0x22, 0x00}));
-  EXPECT_FALSE(printer.inUserMode());
+  EXPECT_EQ(printer.TakeAll(), kRefusal);
+  EXPECT_FALSE(printer.InUserMode());
   EXPECT_EQ(printer.Switch(1), 0);
+}
+
+// The printer that ignores the set command acknowledges user setting mode as
+// usual, so a host sees a write succeed while no switch changes.
+TEST(VirtualPrinterFaults, IgnoreSetAcknowledgesButChangesNothing) {
+  char dir[] = "/tmp/prncfg-ignore-set-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  SimOptions options;
+  options.stateFile = std::string(dir) + "/state.json";
+  options.faults.ignoreSet = true;
+  PersistentPrinter printer(options);
+  Send(printer, Join({kEnter, SetCommand({{1, "00000011"}, {5, "11111111"}}), kExit}));
+  EXPECT_EQ(printer.TakeAll(), kAck);
+  EXPECT_EQ(printer.Log(), (std::vector<std::string>{"enter", "set-ignored 1,5", "exit"}));
+  EXPECT_EQ(printer.Switch(1), 0);
+  EXPECT_EQ(printer.Switch(5), 0);
+  EXPECT_FALSE(std::filesystem::exists(options.stateFile));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(VirtualPrinterFaults, GarbledSwitchReplies) {
@@ -182,7 +199,7 @@ TEST(VirtualPrinterFaults, GarbledSwitchReplies) {
       {GarbleMode::kNoNul, SwitchReply("00000001", 0x21, false)},
   };
   for (const auto& [mode, expected] : cases) {
-    SimOptions options;
+    PrinterOptions options;
     options.faults.garble = mode;
     VirtualPrinter printer(options);
     printer.SetSwitch(1, 1);
@@ -193,7 +210,7 @@ TEST(VirtualPrinterFaults, GarbledSwitchReplies) {
 }
 
 TEST(VirtualPrinterFaults, ChunkedRepliesComeOnePieceAtATime) {
-  SimOptions options;
+  PrinterOptions options;
   options.faults.chunk = 4;
   options.faults.chunkGapMs = 30;
   VirtualPrinter printer(options);
@@ -216,7 +233,7 @@ TEST(VirtualPrinterFaults, ChunkedRepliesComeOnePieceAtATime) {
 }
 
 TEST(VirtualPrinterFaults, BaudPacesReplyBytesOneCharacterTimeApart) {
-  SimOptions options;
+  PrinterOptions options;
   options.faults.baud = 1200;  // 8.33 ms a character
   VirtualPrinter printer(options);
   const auto before = VirtualPrinter::Clock::now();
@@ -258,15 +275,15 @@ class StateFileTest : public ::testing::Test {
 
 TEST_F(StateFileTest, LoadsSwitchesAndGrowsToTheHighestNumber) {
   WriteFile(R"({"switches": {"3": "10100000", "10": "00000001"}})");
-  VirtualPrinter printer(WithState());
-  EXPECT_EQ(printer.switchCount(), 10);
+  PersistentPrinter printer(WithState());
+  EXPECT_EQ(printer.SwitchCount(), 10);
   EXPECT_EQ(printer.Switch(3), 0b10100000);
   EXPECT_EQ(printer.Switch(10), 1);
   EXPECT_EQ(printer.Switch(1), 0);
 }
 
 TEST_F(StateFileTest, MissingFileIsCreatedByTheFirstAppliedSet) {
-  VirtualPrinter printer(WithState());
+  PersistentPrinter printer(WithState());
   Send(printer, SetCommand({{1, "11111111"}}));  // outside user setting mode: nothing to save
   EXPECT_FALSE(std::filesystem::exists(path_));
   Send(printer, Join({kEnter, SetCommand({{2, "00000110"}, {8, "10000000"}})}));
@@ -276,10 +293,10 @@ TEST_F(StateFileTest, MissingFileIsCreatedByTheFirstAppliedSet) {
   EXPECT_EQ(state["switches"]["2"], "00000110");
   EXPECT_EQ(state["switches"]["8"], "10000000");
   EXPECT_EQ(state["switches"]["1"], "00000000");
-  EXPECT_TRUE(printer.saveError().empty());
+  EXPECT_TRUE(printer.SaveError().empty());
 
   // A new printer over the same file starts where the last one ended.
-  VirtualPrinter again(WithState());
+  PersistentPrinter again(WithState());
   EXPECT_EQ(again.Switch(2), 0b110);
   EXPECT_EQ(again.Switch(8), 0x80);
   // No temporary file is left behind.
@@ -307,7 +324,7 @@ TEST_F(StateFileTest, MalformedFilesAreRefusedAndKept) {
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     WriteFile(text);
-    EXPECT_THROW(VirtualPrinter printer(WithState()), SimError);
+    EXPECT_THROW(PersistentPrinter printer(WithState()), SimError);
     std::ifstream in(path_);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
   }
@@ -316,16 +333,16 @@ TEST_F(StateFileTest, MalformedFilesAreRefusedAndKept) {
 TEST_F(StateFileTest, FailedSaveIsReportedNotThrown) {
   SimOptions options;
   options.stateFile = dir_ + "/missing-dir/state.json";
-  VirtualPrinter printer(options);
+  PersistentPrinter printer(options);
   Send(printer, Join({kEnter, SetCommand({{1, "00000001"}})}));
   EXPECT_EQ(printer.Switch(1), 1);
-  EXPECT_NE(printer.saveError().find("missing-dir/state.json"), std::string::npos);
+  EXPECT_NE(printer.SaveError().find("missing-dir/state.json"), std::string::npos);
 }
 
 // A reader that opens the file while sets are being saved always finds one
 // whole state, the old or the new, never an empty or half-written file.
 TEST_F(StateFileTest, ReadersNeverSeeAPartialSave) {
-  VirtualPrinter printer(WithState());
+  PersistentPrinter printer(WithState());
   Send(printer, Join({kEnter, SetCommand({{1, "00000000"}})}));
   std::atomic<bool> done{false};
   std::atomic<int> reads{0};
@@ -349,20 +366,23 @@ TEST_F(StateFileTest, ReadersNeverSeeAPartialSave) {
   reader.join();
   EXPECT_EQ(failure, "");
   EXPECT_GT(reads.load(), 0);
-  EXPECT_TRUE(printer.saveError().empty());
+  EXPECT_TRUE(printer.SaveError().empty());
 }
 
 // A printer process killed at any moment of its saves leaves a state file
-// that holds one whole state.
+// that holds one whole state. A round counts only when the kill cut a save
+// short, which the save's leftover temporary file shows; enough rounds must.
 TEST_F(StateFileTest, KilledWhileSavingLeavesAWholeState) {
   std::mt19937 random(777);
   std::uniform_int_distribution<int> delayUs(0, 20000);
-  for (int round = 0; round < 10; ++round) {
+  constexpr int kRounds = 20;
+  int interrupted = 0;
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      VirtualPrinter printer(WithState());
+      PersistentPrinter printer(WithState());
       Send(printer, kEnter);
       for (int i = 0;; ++i) Send(printer, SetCommand({{1, i % 2 ? "00000000" : "11111111"}}));
     }
@@ -370,7 +390,17 @@ TEST_F(StateFileTest, KilledWhileSavingLeavesAWholeState) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!std::filesystem::exists(path_)) continue;  // killed before its first save
+    bool cutShort = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.path().filename() != "state.json") {
+        cutShort = true;
+        std::filesystem::remove(entry.path());
+      }
+    }
+    if (!cutShort) continue;
+    ++interrupted;
+    // Killed during its first save: no state yet, which is whole too.
+    if (!std::filesystem::exists(path_)) continue;
     std::ifstream in(path_);
     const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(state.is_discarded());
@@ -378,8 +408,9 @@ TEST_F(StateFileTest, KilledWhileSavingLeavesAWholeState) {
     EXPECT_TRUE(bits == "00000000" || bits == "11111111") << bits;
     EXPECT_EQ(state["switches"].size(), 8u);
     // A new printer loads it.
-    EXPECT_NO_THROW(VirtualPrinter reloaded(WithState()));
+    EXPECT_NO_THROW(PersistentPrinter reloaded(WithState()));
   }
+  EXPECT_GE(interrupted, kRounds / 4) << "too few kills landed inside a save";
 }
 
 }  // namespace

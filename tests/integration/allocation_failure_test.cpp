@@ -42,6 +42,7 @@ const Operation kOperations[] = {
 std::pair<int32_t, int> RunWithFailure(const Operation& operation, int failing) {
   PrinterRig rig;
   EXPECT_NE(rig.engine, nullptr);
+  EXPECT_EQ(rig.registered, PRNCFG_OK);
   const int before = rig.platform.allocations();
   rig.platform.FailAllocation(failing);
   const int32_t result = operation.run(rig.engine);

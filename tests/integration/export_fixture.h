@@ -8,23 +8,11 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "printer_model.h"
+#include "printer_bytes.h"
+#include "printer_on_port.h"
 #include "scripted_port.h"
 
 namespace prncfg::test {
-
-inline const Bytes kPrepareBytes = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B,
-                                    0x61, 0x00, 0x1B, 0x21, 0x00};
-inline const Bytes kEnterBytes = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 0x49, 0x4E};
-inline const Bytes kExitBytes = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 0x4F, 0x55, 0x54};
-
-inline Bytes ReadRequest(uint8_t number) { return {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, number}; }
-
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 // A printer model behind a scripted port and an engine over it made through
 // the exports, with its progress reports recorded, on a fake platform of its
@@ -32,7 +20,7 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 struct PrinterRig {
   PrinterRig() {
     engine = Initialize(port.port());
-    RegisterCallback(engine, &PrinterRig::Record, &progress);
+    registered = RegisterCallback(engine, &PrinterRig::Record, &progress);
   }
   ~PrinterRig() { Finalize(&engine); }
   PrinterRig(const PrinterRig&) = delete;
@@ -47,15 +35,17 @@ struct PrinterRig {
 
   FakePlatform platform;
   ScriptedPort port;
-  PrinterModel printer{port};
+  PrinterOnPort printer{port};
   EngineHandle engine = nullptr;
   std::vector<int> progress;
+  int32_t registered = 0;  // what RegisterCallback answered
 };
 
 class ExportTest : public testing::Test, protected PrinterRig {
  protected:
   void SetUp() override {
     ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(registered, PRNCFG_OK);
     blocksAtStart = platform.liveBlocks();
   }
   void TearDown() override {

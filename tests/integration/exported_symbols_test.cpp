@@ -1,4 +1,5 @@
-// The shared library exports exactly the eight functions of the C interface.
+// The shared library exports exactly the eight functions of the C interface,
+// read from its dynamic symbol table.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -31,8 +31,8 @@ TEST(Lifecycle, InitializeAndFinalize) {
 TEST(Lifecycle, EnginesAreIndependent) {
   FakePlatform platform;
   ScriptedPort port;
-  PrinterModel printer(port);
-  printer.setSwitch(3, 0x81);
+  PrinterOnPort printer(port);
+  printer.SetSwitch(3, 0x81);
   EngineHandle first = Initialize(port.port());
   EngineHandle second = Initialize(port.port());
   std::vector<int> firstReports;

@@ -1,4 +1,5 @@
-// The sixteen printer options through GetPrinterSetting and SetPrinterSetting.
+// The sixteen printer options through GetPrinterSetting and
+// SetPrinterSetting: selection, polarity, shared bits and failures.
 #include <cstring>
 
 #include "export_fixture.h"
@@ -38,19 +39,11 @@ Bytes Group(uint8_t number, std::initializer_list<uint8_t> bits1to8) {
   return group;
 }
 
-Bytes SetCommandOf(std::initializer_list<Bytes> groups) {
-  const Bytes body = Concat(groups);
-  const size_t count = body.size() + 1;
-  return Concat(
-      {{0x1D, 0x28, 0x45, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), 0x03},
-       body});
-}
-
 // The set command the last write sent: between the enter and the end command.
 Bytes SentSetCommand(const ScriptedPort& port) {
   const Bytes& sent = port.sent();
-  const size_t start = kPrepareBytes.size() + kEnterBytes.size();
-  return Bytes(sent.begin() + start, sent.end() - kExitBytes.size());
+  const size_t start = kPrepare.size() + kEnter.size();
+  return Bytes(sent.begin() + start, sent.end() - kExit.size());
 }
 
 TEST_F(PrinterSettings, WriteAllOnesAndAllZeros) {
@@ -123,13 +116,13 @@ TEST_F(PrinterSettings, SharedBitsAreSettledByTheLaterMember) {
 TEST_F(PrinterSettings, ReadAllOnesAndAllZeros) {
   for (const uint8_t switchValue : {uint8_t{0xFF}, uint8_t{0x00}}) {
     SCOPED_TRACE(int{switchValue});
-    printer.setAllSwitches(switchValue);
+    printer.SetAllSwitches(switchValue);
     port.ClearCalls();
     PrinterSetting setting = Filled(0x55, PRNCFG_SELECT_ALL);
     const PrinterSetting before = setting;
     ASSERT_EQ(GetPrinterSetting(engine, &setting), PRNCFG_OK);
-    EXPECT_EQ(port.sent(), Concat({kPrepareBytes, ReadRequest(1), ReadRequest(5), ReadRequest(6),
-                                   ReadRequest(8)}));
+    EXPECT_EQ(port.sent(),
+              Join({kPrepare, ReadRequest(1), ReadRequest(5), ReadRequest(6), ReadRequest(8)}));
     const uint32_t direct = switchValue != 0 ? 1 : 0;
     for (Member m : kDirectMembers) EXPECT_EQ(setting.*m, direct);
     for (Member m : kInvertedMembers) EXPECT_EQ(setting.*m, 1 - direct);
@@ -142,14 +135,14 @@ TEST_F(PrinterSettings, ReadAllOnesAndAllZeros) {
 }
 
 TEST_F(PrinterSettings, ReadOnlyWhatIsSelected) {
-  printer.setAllSwitches(0x00);
+  printer.SetAllSwitches(0x00);
   PrinterSetting setting =
       Filled(0x55, PRNCFG_SELECT_SWITCH5_BIT1_INVERTED | PRNCFG_SELECT_SWITCH8_BIT6_INVERTED);
   PrinterSetting expected = setting;
   expected.switch5Bit1Inverted = 1;
   expected.switch8Bit6Inverted = 1;
   ASSERT_EQ(GetPrinterSetting(engine, &setting), PRNCFG_OK);
-  EXPECT_EQ(printer.log(), (std::vector<std::string>{"prepare", "read 5", "read 8"}));
+  EXPECT_EQ(printer.Log(), (std::vector<std::string>{"prepare", "read 5", "read 8"}));
   EXPECT_EQ(std::memcmp(&expected, &setting, sizeof setting), 0);
   EXPECT_EQ(progress, (std::vector<int>{0, 0, 50, 100}));
 }
@@ -157,23 +150,23 @@ TEST_F(PrinterSettings, ReadOnlyWhatIsSelected) {
 TEST_F(PrinterSettings, OneRecordPerSwitchHoweverManyMembers) {
   PrinterSetting setting = Filled(1, PRNCFG_SWITCH8_GROUP);
   ASSERT_EQ(GetPrinterSetting(engine, &setting), PRNCFG_OK);
-  EXPECT_EQ(printer.log(), (std::vector<std::string>{"prepare", "read 8"}));
+  EXPECT_EQ(printer.Log(), (std::vector<std::string>{"prepare", "read 8"}));
   ASSERT_EQ(SetPrinterSetting(engine, &setting), PRNCFG_OK);
-  EXPECT_EQ(printer.log().back(), "exit");
-  EXPECT_EQ(printer.log()[printer.log().size() - 2], "set 8");
+  EXPECT_EQ(printer.Log().back(), "exit");
+  EXPECT_EQ(printer.Log()[printer.Log().size() - 2], "set 8");
 }
 
 TEST_F(PrinterSettings, FailedReadLeavesTheRecordAlone) {
-  printer.silent = true;
+  printer.Faults().silent = true;
   PrinterSetting setting = Filled(0x55, PRNCFG_SELECT_ALL);
   const PrinterSetting copy = setting;
   EXPECT_EQ(GetPrinterSetting(engine, &setting), -64);
   EXPECT_EQ(std::memcmp(&copy, &setting, sizeof setting), 0);
 
   // Also when the first switches were read before the failure.
-  printer.silent = false;
+  printer.Faults().silent = false;
   port.onAccepted = [&, inner = port.onAccepted](const Bytes& bytes) {
-    if (printer.log().size() >= 3) printer.silent = true;
+    if (printer.Log().size() >= 3) printer.Faults().silent = true;
     inner(bytes);
   };
   EXPECT_EQ(GetPrinterSetting(engine, &setting), -64);

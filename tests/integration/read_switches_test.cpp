@@ -1,4 +1,5 @@
-// Reading memory switches through GetMemorySwitchSettings.
+// Reading memory switches through GetMemorySwitchSettings: traffic, decoding,
+// progress and the failures of a read.
 #include "export_fixture.h"
 
 namespace prncfg::test {
@@ -9,8 +10,8 @@ using ReadSwitches = ExportTest;
 Bytes BitsOf(const MemorySwitchRecord& record) { return Bytes(record.bits, record.bits + 8); }
 
 TEST_F(ReadSwitches, TrafficAndValues) {
-  printer.setSwitch(1, 0b10000001);
-  printer.setSwitch(5, 0b00000110);
+  printer.SetSwitch(1, 0b10000001);
+  printer.SetSwitch(5, 0b00000110);
   MemorySwitchRecord records[2] = {{1, {9, 9, 9, 9, 9, 9, 9, 9}}, {5, {}}};
   ASSERT_EQ(GetMemorySwitchSettings(engine, 2, records), PRNCFG_OK);
 
@@ -18,12 +19,12 @@ TEST_F(ReadSwitches, TrafficAndValues) {
             "PCW"
             "CWR"
             "CWR");
-  EXPECT_EQ(port.sent(), Concat({kPrepareBytes, ReadRequest(1), ReadRequest(5)}));
+  EXPECT_EQ(port.sent(), Join({kPrepare, ReadRequest(1), ReadRequest(5)}));
   EXPECT_EQ(records[0].number, 1);
   EXPECT_EQ(BitsOf(records[0]), (Bytes{1, 0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(records[1].number, 5);
   EXPECT_EQ(BitsOf(records[1]), (Bytes{0, 1, 1, 0, 0, 0, 0, 0}));
-  EXPECT_FALSE(printer.inUserMode());
+  EXPECT_FALSE(printer.InUserMode());
   EXPECT_LE(BlocksKept(), 1);
 }
 
@@ -51,7 +52,7 @@ TEST_F(ReadSwitches, UnusableArgumentsSendNothing) {
 }
 
 TEST_F(ReadSwitches, SwitchNumberZeroStopsTheRead) {
-  printer.setAllSwitches(0xFF);
+  printer.SetAllSwitches(0xFF);
   MemorySwitchRecord records[5] = {
       {1, {}}, {2, {}}, {0, {7, 7, 7, 7, 7, 7, 7, 7}}, {4, {7}}, {5, {7}}};
   EXPECT_EQ(GetMemorySwitchSettings(engine, 5, records), -9997);
@@ -60,15 +61,15 @@ TEST_F(ReadSwitches, SwitchNumberZeroStopsTheRead) {
   EXPECT_EQ(BitsOf(records[2]), Bytes(8, 7));
   EXPECT_EQ(records[3].bits[0], 7);
   EXPECT_EQ(progress, (std::vector<int>{0, 0, 20}));
-  EXPECT_EQ(printer.log(), (std::vector<std::string>{"prepare", "read 1", "read 2"}));
+  EXPECT_EQ(printer.Log(), (std::vector<std::string>{"prepare", "read 1", "read 2"}));
 }
 
 TEST_F(ReadSwitches, SilentPrinterAfterTheFirstReply) {
-  printer.setSwitch(1, 0x01);
+  printer.SetSwitch(1, 0x01);
   MemorySwitchRecord records[2] = {{1, {}}, {2, {5, 5, 5, 5, 5, 5, 5, 5}}};
   // Answer the first request only.
   port.onAccepted = [&, inner = port.onAccepted](const Bytes& bytes) {
-    if (printer.log().size() >= 2) printer.silent = true;
+    if (printer.Log().size() >= 2) printer.Faults().silent = true;
     inner(bytes);
   };
   EXPECT_EQ(GetMemorySwitchSettings(engine, 2, records), -64);
@@ -114,13 +115,13 @@ TEST_F(ReadSwitches, SameSwitchTwiceIsAskedTwice) {
   port.QueueReply({0x37, 0x21, 0x31, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x00});
   MemorySwitchRecord records[2] = {{6, {}}, {6, {}}};
   ASSERT_EQ(GetMemorySwitchSettings(engine, 2, records), PRNCFG_OK);
-  EXPECT_EQ(port.sent(), Concat({kPrepareBytes, ReadRequest(6), ReadRequest(6)}));
+  EXPECT_EQ(port.sent(), Join({kPrepare, ReadRequest(6), ReadRequest(6)}));
   EXPECT_EQ(BitsOf(records[0]), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(BitsOf(records[1]), (Bytes{0, 0, 0, 0, 0, 0, 0, 1}));
 }
 
 TEST_F(ReadSwitches, PreparationFailureReportsNothing) {
-  port.QueueWrite({PRNCFG_PORT_FAILURE, 0});
+  port.QueueWrite({PRNCFG_PORT_IO_ERROR, 0});
   MemorySwitchRecord record{1, {3}};
   EXPECT_EQ(GetMemorySwitchSettings(engine, 1, &record), -60);
   EXPECT_TRUE(progress.empty());

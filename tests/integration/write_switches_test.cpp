@@ -11,14 +11,6 @@ using WriteSwitches = ExportTest;
 
 const std::vector<int> kAllReports = {0, 20, 40, 60, 80, 100};
 
-Bytes SetCommand(std::initializer_list<Bytes> groups) {
-  Bytes body = Concat(groups);
-  const size_t count = body.size() + 1;
-  return Concat({{0x1D, 0x28, 0x45, static_cast<uint8_t>(count & 0xFF),
-                  static_cast<uint8_t>(count >> 8), 0x03},
-                 body});
-}
-
 TEST_F(WriteSwitches, TrafficOrderAndBytes) {
   MemorySwitchRecord records[2] = {{8, {1, 0, 2, 0, 0, 0, 0, 1}}, {3, {7, 1, 1, 1, 1, 1, 1, 2}}};
   MemorySwitchRecord copy[2];
@@ -26,9 +18,9 @@ TEST_F(WriteSwitches, TrafficOrderAndBytes) {
   ASSERT_EQ(SetMemorySwitchSettings(engine, 2, records), PRNCFG_OK);
 
   // Bit 8 first; 2 is sent as its digit, 7 as the digit 0.
-  const Bytes set = SetCommand({{0x08, 0x31, 0x30, 0x30, 0x30, 0x30, 0x32, 0x30, 0x31},
-                                {0x03, 0x32, 0x31, 0x31, 0x31, 0x31, 0x31, 0x31, 0x30}});
-  EXPECT_EQ(port.sent(), Concat({kPrepareBytes, kEnterBytes, set, kExitBytes}));
+  const Bytes set = SetCommandOf({{0x08, 0x31, 0x30, 0x30, 0x30, 0x30, 0x32, 0x30, 0x31},
+                                  {0x03, 0x32, 0x31, 0x31, 0x31, 0x31, 0x31, 0x31, 0x30}});
+  EXPECT_EQ(port.sent(), Join({kPrepare, kEnter, set, kExit}));
   EXPECT_EQ(port.CallLetters(),
             "PCW"
             "CWR"
@@ -36,12 +28,12 @@ TEST_F(WriteSwitches, TrafficOrderAndBytes) {
             "CW");
   EXPECT_EQ(progress, kAllReports);
   EXPECT_EQ(std::memcmp(copy, records, sizeof records), 0);
-  EXPECT_FALSE(printer.inUserMode());
+  EXPECT_FALSE(printer.InUserMode());
   EXPECT_LE(BlocksKept(), 1);
 }
 
 TEST_F(WriteSwitches, RoundTripLeavesKeptBitsAlone) {
-  printer.setSwitch(2, 0b10101010);
+  printer.SetSwitch(2, 0b10101010);
   MemorySwitchRecord write[2] = {{2, {1, 2, 2, 2, 2, 2, 2, 0}}, {7, {1, 1, 0, 0, 1, 1, 0, 0}}};
   ASSERT_EQ(SetMemorySwitchSettings(engine, 2, write), PRNCFG_OK);
   MemorySwitchRecord read[2] = {{2, {}}, {7, {}}};
@@ -56,7 +48,7 @@ TEST_F(WriteSwitches, LargestAndTooLargeSetCommands) {
   const auto& calls = port.calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 3].size, 65535u);  // the set command, before the end command
-  EXPECT_EQ(printer.switchValue(4), 0x01);
+  EXPECT_EQ(printer.Switch(4), 0x01);
 
   port.ClearCalls();
   progress.clear();
@@ -86,7 +78,7 @@ TEST_F(WriteSwitches, FailureRows) {
     std::vector<int> reports;
   };
   const WriteStep ok{};
-  const WriteStep failed{PRNCFG_PORT_FAILURE, 0};
+  const WriteStep failed{PRNCFG_PORT_IO_ERROR, 0};
   const Case cases[] = {
       {"preparation fails", {failed}, false, -60, {}, {0, 20}},
       {"no acknowledgement", {}, true, -50, {"prepare", "enter"}, {0, 20, 40}},
@@ -102,13 +94,14 @@ TEST_F(WriteSwitches, FailureRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PrinterRig rig;
-    rig.printer.noAck = c.noAck;
+    ASSERT_EQ(rig.registered, PRNCFG_OK);
+    rig.printer.Faults().noAck = c.noAck;
     for (const WriteStep& step : c.writes) rig.port.QueueWrite(step);
     MemorySwitchRecord record{1, {1, 1, 1, 1, 1, 1, 1, 1}};
     const MemorySwitchRecord copy = record;
 
     EXPECT_EQ(SetMemorySwitchSettings(rig.engine, 1, &record), c.result);
-    EXPECT_EQ(rig.printer.log(), c.commands);
+    EXPECT_EQ(rig.printer.Log(), c.commands);
     EXPECT_EQ(rig.progress, c.reports);
     EXPECT_EQ(std::memcmp(&copy, &record, sizeof record), 0);
     Finalize(&rig.engine);
@@ -119,10 +112,10 @@ TEST_F(WriteSwitches, FailureRows) {
 TEST_F(WriteSwitches, AFailureAfterTheAcknowledgementLeavesUserSettingMode) {
   port.QueueWrite({});
   port.QueueWrite({});
-  port.QueueWrite({PRNCFG_PORT_FAILURE, 0});
+  port.QueueWrite({PRNCFG_PORT_IO_ERROR, 0});
   MemorySwitchRecord record{1, {1}};
   EXPECT_EQ(SetMemorySwitchSettings(engine, 1, &record), -60);
-  EXPECT_TRUE(printer.inUserMode());
+  EXPECT_TRUE(printer.InUserMode());
 }
 
 TEST_F(WriteSwitches, BusyPrinterEndsWithPrinterError) {
@@ -141,19 +134,22 @@ TEST_F(WriteSwitches, FlagsLeaveOutTheModeCommands) {
   };
   const Case cases[] = {
       {0, 0, {"prepare", "enter", "set 1", "exit"}},
-      {0xFF, 0, {"prepare", "set 1", "exit"}},
+      // Without the enter command the printer is not in user setting mode and
+      // ignores the set command.
+      {0xFF, 0, {"prepare", "set-ignored 1", "exit"}},
       {0, 0x80, {"prepare", "enter", "set 1"}},
-      {1, 1, {"prepare", "set 1"}},
+      {1, 1, {"prepare", "set-ignored 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.skipEnter} << "/" << int{c.skipExit});
     PrinterRig rig;
+    ASSERT_EQ(rig.registered, PRNCFG_OK);
     PrinterSetting setting{};
     setting.selectMask = PRNCFG_SELECT_SWITCH1_BIT1;
     setting.skipEnter = c.skipEnter;
     setting.skipExit = c.skipExit;
     EXPECT_EQ(SetPrinterSetting(rig.engine, &setting), PRNCFG_OK);
-    EXPECT_EQ(rig.printer.log(), c.commands);
+    EXPECT_EQ(rig.printer.Log(), c.commands);
     EXPECT_EQ(rig.progress, kAllReports);
     EXPECT_EQ(rig.port.count(PortCall::kRead), c.skipEnter == 0 ? 1 : 0);
   }

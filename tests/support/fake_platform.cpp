@@ -1,6 +1,9 @@
+// The test platform layer: allocations counted and refused on request, pauses
+// counted instead of slept.
 #include "fake_platform.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -36,7 +39,10 @@ void* Allocate(std::size_t size) noexcept {
   FakePlatform* fake = FakePlatform::current();
   if (fake != nullptr && fake->NextAllocationFails()) return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
-  if (fake != nullptr && block != nullptr) fake->CountBlock(size);
+  if (fake != nullptr && block != nullptr) {
+    fake->CountBlock(size);
+    if (fake->fill() >= 0) std::memset(block, fake->fill(), size == 0 ? 1 : size);
+  }
   return block;
 }
 

@@ -1,3 +1,5 @@
+// The scripted port's C port functions, routed to the ScriptedPort of the
+// calling thread, and its record of every call.
 #include "scripted_port.h"
 
 #include <algorithm>

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace prncfg::test {
+#include "printer_bytes.h"
 
-using Bytes = std::vector<uint8_t>;
+namespace prncfg::test {
 
 struct PortCall {
   enum Kind { kRead, kWrite, kWriteCheck, kPrepareHook };

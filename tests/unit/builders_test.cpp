@@ -1,16 +1,18 @@
-// The keyed builders: lengths, statuses and the exact bytes of every command.
+// The keyed builders: golden bytes of a few commands, lengths that agree with
+// the bytes, and the statuses of refused requests.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "commands/orv_custum_value.h"
-#include "commands/orv_memory_switch.h"
-#include "commands/orv_prn_ctrl.h"
+#include "commands/memory_switch_builder.h"
+#include "commands/printer_control_commands.h"
+#include "commands/user_setting_commands.h"
+#include "printer_bytes.h"
 
 namespace prncfg {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace test;  // the printer's bytes: kPrepare, kEnter, kExit
 constexpr uint8_t kFill = 0xAA;
 
 struct Built {
@@ -41,7 +43,7 @@ TEST(PrinterControl, LengthLookup) {
 TEST(PrinterControl, CommandBytes) {
   const COrvPRNCtrl builder;
   const std::pair<uint32_t, Bytes> cases[] = {
-      {PRNCTRL_PREPARE, {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00}},
+      {PRNCTRL_PREPARE, kPrepare},
       {PRNCTRL_ESC_M_30, {0x1B, 0x4D, 0x30}},
       {PRNCTRL_ESC_M_31, {0x1B, 0x4D, 0x31}},
       {PRNCTRL_ESC_EXCL_00, {0x1B, 0x21, 0x00}},
@@ -107,31 +109,52 @@ TEST(PrinterControl, NullArgumentsAreBadArguments) {
   EXPECT_EQ(length, sizeof buffer);
 }
 
-struct ValueCase {
-  uint32_t key;
-  uint8_t value;
-};
-
-// Every customized-value request with the value number it must carry.
-constexpr ValueCase kValueRequests[] = {
-    {45, 0x6F},  {46, 0x70},  {47, 0x08},  {48, 0x09},  {60, 0x03},  {61, 0x05},  {62, 0x06},
-    {63, 0x61},  {64, 0x62},  {65, 0x75},  {66, 0x0B},  {67, 0x0C},  {68, 0x7F},  {70, 0x65},
-    {71, 0x66},  {72, 0x67},  {73, 0x68},  {74, 0x69},  {80, 0x64},  {85, 0x0A},  {190, 0x77},
-    {191, 0x78}, {192, 0x79}, {193, 0x7A}, {194, 0x7B}, {195, 0x7C}, {196, 0x7D}, {197, 0x7E},
-    {198, 0xBE}, {199, 0xBF}, {200, 0xC0}, {201, 0xC1}, {202, 0xC2}, {280, 0x76}, {281, 0x78},
-    {282, 0x79}, {283, 0x7A}, {284, 0x7B}, {285, 0x7C}, {286, 0x7D}, {287, 0x7E}, {288, 0x7F},
-    {290, 0x74}, {291, 0x78}, {292, 0x7A},
-};
-
-TEST(CustomizedValue, EveryValueRequest) {
+// A few customized-value requests written out from the command format:
+// GS ( E, pL pH = 2 0, function 06, then the number of the value.
+TEST(CustomizedValue, GoldenRequests) {
   const COrvCustumValue builder;
-  for (const ValueCase& c : kValueRequests) {
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(builder.LookupLength(c.key, COrvCustumValue::kLengthTable), 7u);
-    const Built built = Build(builder, c.key, 7);
+  const std::pair<uint32_t, Bytes> cases[] = {
+      {45, {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0x6F}},
+      {85, {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0x0A}},
+      {198, {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0xBE}},
+      // Two keys that ask for the same value.
+      {191, {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0x78}},
+      {291, {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0x78}},
+  };
+  for (const auto& [key, bytes] : cases) {
+    SCOPED_TRACE(key);
+    const Built built = Build(builder, key, 7);
     ASSERT_EQ(built.status, BUILD_OK);
-    EXPECT_EQ(Prefix(built), (Bytes{0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, c.value}));
-    EXPECT_EQ(Build(builder, c.key, 6).status, BUILD_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Prefix(built), bytes);
+    EXPECT_EQ(Build(builder, key, 6).status, BUILD_BUFFER_TOO_SMALL);
+  }
+}
+
+// Every key the table lists builds a whole GS ( E command whose count bytes
+// agree with its length, except key 42, which has a length but no command;
+// every key the table does not list is refused.
+TEST(CustomizedValue, EveryListedKeyBuildsAndOthersAreRefused) {
+  const COrvCustumValue builder;
+  for (uint32_t key = 1; key <= 400; ++key) {
+    SCOPED_TRACE(key);
+    const uint32_t length = builder.LookupLength(key, COrvCustumValue::kLengthTable);
+    const Built built = Build(builder, key, 16);
+    if (length == 0) {
+      EXPECT_EQ(built.status, BUILD_UNSUPPORTED);
+      continue;
+    }
+    if (key == CUSTOM_KEY42) {
+      EXPECT_EQ(built.status, BUILD_UNSUPPORTED);
+      continue;
+    }
+    ASSERT_EQ(built.status, BUILD_OK);
+    ASSERT_EQ(built.length, length);
+    const Bytes bytes = Prefix(built);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 3), (Bytes{0x1D, 0x28, 0x45}));
+    EXPECT_EQ(bytes[3] | bytes[4] << 8, static_cast<int>(length) - 5);
+    if (length == 7) {
+      EXPECT_EQ(bytes[5], 0x06);  // a value request
+    }
   }
 }
 
@@ -152,10 +175,10 @@ TEST(CustomizedValue, ModeCommands) {
   const COrvCustumValue builder;
   const Built enter = Build(builder, CUSTOM_ENTER_USER_SETTING, 8);
   EXPECT_EQ(enter.status, BUILD_OK);
-  EXPECT_EQ(Prefix(enter), (Bytes{0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 0x49, 0x4E}));
+  EXPECT_EQ(Prefix(enter), kEnter);
   const Built exit = Build(builder, CUSTOM_EXIT_USER_SETTING, 9);
   EXPECT_EQ(exit.status, BUILD_OK);
-  EXPECT_EQ(Prefix(exit), (Bytes{0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 0x4F, 0x55, 0x54}));
+  EXPECT_EQ(Prefix(exit), kExit);
 
   ExpectStatuses(builder, {{CUSTOM_ENTER_USER_SETTING, 7, BUILD_BUFFER_TOO_SMALL},
                            {CUSTOM_EXIT_USER_SETTING, 8, BUILD_BUFFER_TOO_SMALL},

@@ -2,7 +2,7 @@
 // command, and building a customized-value command by key.
 #include <gtest/gtest.h>
 
-#include "commands/orv_custum_value.h"
+#include "commands/user_setting_commands.h"
 #include "engine/mode_change_engine.h"
 #include "fake_platform.h"
 #include "scripted_port.h"
@@ -11,16 +11,16 @@ namespace prncfg {
 namespace {
 
 using test::Bytes;
-
-const Bytes kEnter = {0x1D, 0x28, 0x45, 0x03, 0x00, 0x01, 0x49, 0x4E};
-const Bytes kExit = {0x1D, 0x28, 0x45, 0x04, 0x00, 0x02, 0x4F, 0x55, 0x54};
+using test::kAck;
+using test::kEnter;
+using test::kExit;
 
 class ModeChange : public testing::Test {
  protected:
   test::FakePlatform platform;
   test::ScriptedPort port;
   CModeChangeEngine engine{port.port()};
-  const COrvCustumValue builder;
+  const COrvCustumValue builder{};
 };
 
 TEST_F(ModeChange, EnterReplies) {
@@ -30,12 +30,12 @@ TEST_F(ModeChange, EnterReplies) {
     ResultCode result;
   };
   const Case cases[] = {
-      {"acknowledged", {{PRNCFG_PORT_OK, {0x37, 0x20, 0x00}, {}}}, 1},
+      {"acknowledged", {{PRNCFG_PORT_OK, kAck, {}}}, 1},
       {"acknowledged after other bytes", {{PRNCFG_PORT_OK, {0x41, 0x37, 0x20, 0x00}, {}}}, 1},
       {"short reply", {{PRNCFG_PORT_OK, {0x37, 0x00}, {}}}, -50},
       {"another reply", {{PRNCFG_PORT_OK, {0x37, 0x22, 0x00}, {}}}, -50},
       {"silence", {}, -64},
-      {"read failure", {{PRNCFG_PORT_FAILURE, {}, {}}}, -60},
+      {"read failure", {{PRNCFG_PORT_IO_ERROR, {}, {}}}, -60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,15 +49,14 @@ TEST_F(ModeChange, EnterReplies) {
 }
 
 TEST_F(ModeChange, ExitSendsTheEndCommandAndReadsNothing) {
-  port.QueueReply({0x37, 0x20, 0x00});
+  port.QueueReply(kAck);
   ASSERT_EQ(engine.EnterUserSettingMode(&builder), 1);
   port.ClearCalls();
   EXPECT_EQ(engine.ExitUserSettingMode(&builder), 1);
   EXPECT_EQ(port.sent(), kExit);
   EXPECT_EQ(port.CallLetters(), "CW");
   // The acknowledgement is still held.
-  EXPECT_EQ(Bytes(engine.response(), engine.response() + engine.responseLength()),
-            (Bytes{0x37, 0x20, 0x00}));
+  EXPECT_EQ(Bytes(engine.Response(), engine.Response() + engine.ResponseLength()), kAck);
 }
 
 TEST_F(ModeChange, CommandsThatCannotBeBuiltSendNothing) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "commands/orv_prn_ctrl.h"
+#include "commands/printer_control_commands.h"
 #include "engine/base_engine.h"
 #include "fake_platform.h"
 #include "scripted_port.h"
@@ -14,6 +14,8 @@ namespace {
 
 using test::Bytes;
 using test::FakePlatform;
+using test::kAck;
+using test::kPrepare;
 using test::ReadStep;
 using test::ScriptedPort;
 using test::WriteStep;
@@ -25,7 +27,7 @@ constexpr PortStatus kNoData = PRNCFG_PORT_NO_DATA;
 // A link over a fresh scripted port, on a fresh fake platform.
 struct Link {
   Bytes Response() const {
-    return Bytes(engine.response(), engine.response() + engine.responseLength());
+    return Bytes(engine.Response(), engine.Response() + engine.ResponseLength());
   }
 
   FakePlatform platform;
@@ -83,7 +85,7 @@ const SendCase kSendCases[] = {
      1,
      {10, 10, 8, 8, 6, 6, 4, 4, 4, 4, 4, 4, 2},
      8},
-    {"error status with everything accepted", 10, {{PRNCFG_PORT_FAILURE, 10}}, -60, {10}, 0},
+    {"error status with everything accepted", 10, {{PRNCFG_PORT_IO_ERROR, 10}}, -60, {10}, 0},
     {"unknown status", 10, {{0x12345678, 0}}, -9999, {10}, 0},
     {"status 0 and nothing accepted is retried at once",
      4,
@@ -140,7 +142,7 @@ TEST_F(PrinterLink, SendAllRefusesBeforeCallingThePort) {
   EXPECT_EQ(engine.SendAll(3, nullptr, &sentCount), -9998);
   EXPECT_EQ(engine.SendAll(0, data, &sentCount), -9998);
   EXPECT_EQ(engine.SendAll(3, data, nullptr), -9998);
-  port.SetWriteCheckStatus(PRNCFG_PORT_FAILURE_2);
+  port.SetWriteCheckStatus(PRNCFG_PORT_DISCONNECTED);
   EXPECT_EQ(engine.SendAll(3, data, &sentCount), -60);
   EXPECT_EQ(port.CallLetters(), "C");
   port.SetHandle(0);
@@ -197,11 +199,11 @@ const ReceiveCase kReceiveCases[] = {
      {0x37, 0x20, 0x00}},
     {"sixteen reads at most", std::vector<ReadStep>(20, {kOk, {0x55}, {}}), 1, 16, Bytes(16, 0x55)},
     {"read error after some bytes",
-     {{kOk, {0x37, 0x21}, {}}, {PRNCFG_PORT_FAILURE, {0x99}, {}}},
+     {{kOk, {0x37, 0x21}, {}}, {PRNCFG_PORT_IO_ERROR, {0x99}, {}}},
      -60,
      2,
      {0x37, 0x21}},
-    {"error status on the first read", {{PRNCFG_PORT_REFUSED, {}, {}}}, -50, 1, {}},
+    {"error status on the first read", {{PRNCFG_PORT_REFUSED_FIRST, {}, {}}}, -50, 1, {}},
 };
 
 TEST_F(PrinterLink, ReceiveResponseSequences) {
@@ -216,7 +218,7 @@ TEST_F(PrinterLink, ReceiveResponseSequences) {
       EXPECT_EQ(call.timeout, PRNCFG_TIMEOUT_INFINITE);
     }
     EXPECT_EQ(fresh.Response(), c.response);
-    EXPECT_EQ(fresh.engine.response() == nullptr, c.response.empty());
+    EXPECT_EQ(fresh.engine.Response() == nullptr, c.response.empty());
     // Only the reply itself is still held.
     EXPECT_EQ(fresh.platform.liveBlocks(), c.response.empty() ? 0 : 1);
   }
@@ -226,16 +228,16 @@ TEST_F(PrinterLink, ReceiveResponseNeverCopiesBeyondItsBlock) {
   port.QueueRead({kOk, Bytes(128, 0x41), 5000});
   port.QueueRead({kOk, {0x00}, {}});
   EXPECT_EQ(engine.ReceiveResponse(), 1);
-  EXPECT_EQ(engine.responseLength(), 129u);
+  EXPECT_EQ(engine.ResponseLength(), 129u);
 }
 
 TEST_F(PrinterLink, ReceiveResponseReplacesThePreviousReply) {
-  port.QueueReply({0x37, 0x20, 0x00});
+  port.QueueReply(kAck);
   ASSERT_EQ(engine.ReceiveResponse(), 1);
   port.SetHandle(0);
   EXPECT_EQ(engine.ReceiveResponse(), -9999);
-  EXPECT_EQ(engine.response(), nullptr);
-  EXPECT_EQ(engine.responseLength(), 0u);
+  EXPECT_EQ(engine.Response(), nullptr);
+  EXPECT_EQ(engine.ResponseLength(), 0u);
   EXPECT_EQ(port.count(test::PortCall::kRead), 1);
   EXPECT_EQ(platform.liveBlocks(), 0);
 }
@@ -252,8 +254,8 @@ TEST_F(PrinterLink, ReceiveResponseAllocationFailures) {
   port.QueueRead({kOk, {0x21}, {}});
   platform.FailAllocation(3);  // block, first piece, second piece
   EXPECT_EQ(engine.ReceiveResponse(), -45);
-  EXPECT_EQ(engine.response(), nullptr);
-  EXPECT_EQ(engine.responseLength(), 0u);
+  EXPECT_EQ(engine.Response(), nullptr);
+  EXPECT_EQ(engine.ResponseLength(), 0u);
   EXPECT_EQ(platform.liveBlocks(), 0);
 }
 
@@ -264,8 +266,6 @@ TEST_F(PrinterLink, ReceiveResponseWithoutReadFunction) {
   EXPECT_EQ(link.ReceiveResponse(), -9998);
   EXPECT_EQ(port.CallLetters(), "");
 }
-
-const Bytes kPrepare = {0x1B, 0x53, 0x1D, 0x54, 0x00, 0x1B, 0x61, 0x00, 0x1B, 0x21, 0x00};
 
 TEST_F(PrinterLink, PrepareCommand) {
   const COrvPRNCtrl builder;

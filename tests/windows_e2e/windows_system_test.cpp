@@ -115,11 +115,13 @@ TEST(WindowsConsole, ProgressBarOnlyOnAConsole) {
 }
 
 TEST(WindowsPorts, HelpNamesComPorts) {
-  const RunResult result = RunExe({"--help"});
+  RunResult result = RunExe({"--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("serial:COM3"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("serial:COMn"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("usblp"), std::string::npos) << result.out;
+  result = RunExe({"read", "--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("prncfg --port serial:COM3 read"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+# Running prncfg on the managed machine for the prncfg.printer modules: the
+# shared connection options, and one run of prncfg --json turned into its
+# document or a module failure that carries prncfg's own message.
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import json
+
+MAX_TIMEOUT_MS = 600000
+
+
+def connection_argument_spec():
+    """The options every module takes; documented in the connection doc fragment."""
+    return dict(
+        port=dict(type="str", required=True),
+        timeout=dict(type="int", default=2000),
+        executable=dict(type="path"),
+    )
+
+
+def check_connection_params(module):
+    """Refuses bad connection options before anything runs."""
+    if not module.params["port"]:
+        module.fail_json(msg="port must name the printer connection, for example tcp:192.168.1.50.")
+    timeout = module.params["timeout"]
+    if not 1 <= timeout <= MAX_TIMEOUT_MS:
+        module.fail_json(
+            msg="timeout must be from 1 to %d milliseconds, not %d." % (MAX_TIMEOUT_MS, timeout))
+
+
+def prncfg_command(module, args):
+    """The prncfg command line for args, with the connection options before them."""
+    executable = module.params["executable"] or module.get_bin_path("prncfg", required=True)
+    return [executable, "--json", "--port", module.params["port"],
+            "--timeout", str(module.params["timeout"])] + list(args)
+
+
+def run_prncfg(module, args):
+    """Runs prncfg --json with args and returns its document. Fails the module
+    with prncfg's message, its exit status as rc and the library's result code
+    when prncfg reports an error."""
+    command = prncfg_command(module, args)
+    rc, out, err = module.run_command(command)
+    try:
+        doc = json.loads(out)
+    except ValueError:
+        module.fail_json(msg="prncfg printed no JSON document (exit status %d): %s"
+                         % (rc, (err or out).strip()), rc=rc, cmd=command, stdout=out, stderr=err)
+    if not isinstance(doc, dict) or not doc.get("ok"):
+        error = doc.get("error", {}) if isinstance(doc, dict) else {}
+        module.fail_json(msg=error.get("message", "prncfg failed (exit status %d)." % rc),
+                         rc=rc, result_code=error.get("code"), error_kind=error.get("kind"),
+                         may_be_in_user_setting_mode=error.get("mayBeInUserSettingMode", False),
+                         cmd=command, stderr=err)
+    return doc

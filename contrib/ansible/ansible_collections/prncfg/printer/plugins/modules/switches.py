@@ -1,0 +1,240 @@
+#!/usr/bin/python
+# The prncfg.printer.switches module: makes a receipt printer hold the wanted
+# memory switch bits and options by running prncfg apply on the managed machine.
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r"""
+---
+module: switches
+short_description: Set the memory switches and options of a thermal receipt printer
+version_added: 0.1.0
+description:
+  - Makes a thermal receipt printer hold the wanted bits of some memory
+    switches and the wanted values of some named printer options, by running
+    C(prncfg apply) on the managed machine, the one the printer is attached to.
+  - prncfg reads the switches the task touches and compares them with what is
+    wanted. When every bit is already as wanted it sends nothing more and the
+    task reports no change. Otherwise it writes only the switches that differ,
+    in one set command that leaves every other bit as it is, and reads them
+    back; a printer that does not then hold the wanted bits fails the task.
+  - All arguments are checked before prncfg opens the port, so a mistake
+    never reaches the printer.
+options:
+  switches:
+    description:
+      - The wanted bits, by switch number (1 to 255).
+      - Each value is eight characters, bit 8 first and bit 1 last, each
+        C(0), C(1) or C(2), as C(prncfg write) takes them; C(2) leaves that
+        bit as the printer has it.
+      - Quote the bits. YAML reads C(00000100) unquoted as a number, and a
+        number is refused.
+    type: dict
+  settings:
+    description:
+      - The wanted printer options, by the option names of C(prncfg settings
+        get) (for example C(switch5Bit3) or C(switch8Bit1Inverted)), each
+        on or off (C(true)/C(false), C(on)/C(off), C(yes)/C(no)).
+      - Each option is one switch bit; an option may agree with what
+        I(switches) or another option ask of its bit, never contradict it.
+    type: dict
+  backup:
+    description:
+      - A file on the managed machine to which the touched switches are saved,
+        as they were, before a change, in prncfg's backup format.
+      - Written only when something changes, never in check mode.
+        C(prncfg apply FILE) or C(prncfg restore FILE) brings them back.
+    type: path
+extends_documentation_fragment:
+  - prncfg.printer.connection
+  - ansible.builtin.action_common_attributes
+attributes:
+  check_mode:
+    support: full
+    details: prncfg reads the switches and reports what would change; no set command is sent.
+  diff_mode:
+    support: full
+    details: Shows every touched switch before and after, one line per switch.
+  platform:
+    platforms: posix
+notes:
+  - One of I(switches) and I(settings) is required; both may be given.
+  - A printer serves one connection at a time, so two tasks must not reach
+    the same printer at once.
+seealso:
+  - module: prncfg.printer.info
+author:
+  - prncfg developers
+"""
+
+EXAMPLES = r"""
+- name: Cut after each receipt, keep the other bits of switch 5
+  prncfg.printer.switches:
+    port: tcp:192.168.1.50
+    switches:
+      "5": "22222122"
+
+- name: Whole switches and named options on a serial printer, with a backup
+  prncfg.printer.switches:
+    port: serial:/dev/ttyUSB0?baud=38400
+    switches:
+      "1": "10000001"
+      "8": "22222220"
+    settings:
+      switch5Bit3: true
+      switch8Bit6Inverted: false
+    backup: /var/backups/printer-switches.json
+  register: printer
+
+- name: Say what changed
+  ansible.builtin.debug:
+    msg: "switch 5 went from {{ printer.before['5'] }} to {{ printer.after['5'] }}"
+  when: printer is changed and '5' in printer.after
+"""
+
+RETURN = r"""
+before:
+  description: The bits of every switch the task touches as the printer held them, bit 8 first.
+  returned: success
+  type: dict
+  sample: {"1": "00000000", "5": "00000000", "8": "10000001"}
+after:
+  description:
+    - The bits of every switch the task touches afterwards, as read back from
+      the printer.
+    - In check mode, the bits the switches would have.
+  returned: success
+  type: dict
+  sample: {"1": "10000001", "5": "00000100", "8": "10000000"}
+changed_switches:
+  description: The numbers of the switches that changed (in check mode, that would change).
+  returned: success
+  type: list
+  elements: int
+  sample: [1, 5, 8]
+backup_file:
+  description: The backup file written before the change.
+  returned: when I(backup) is given and something changed
+  type: str
+  sample: /var/backups/printer-switches.json
+rc:
+  description:
+    - prncfg's exit status; 1 for a printer or port failure, 2 for an argument
+      prncfg refused.
+  returned: failure
+  type: int
+  sample: 1
+result_code:
+  description:
+    - The library's result code of a printer failure, for example -64 for a
+      printer that did not answer.
+  returned: failure, when the library reported the failure
+  type: int
+  sample: -64
+"""
+
+import json
+import os
+import re
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible.module_utils.parsing.convert_bool import boolean
+from ansible_collections.prncfg.printer.plugins.module_utils.prncfg_cli import (
+    check_connection_params,
+    connection_argument_spec,
+    run_prncfg,
+)
+
+BITS = re.compile(r"[012]{8}")
+
+
+def switch_number(module, key):
+    text = str(key)
+    if not text.isdigit() or not 1 <= int(text) <= 255:
+        module.fail_json(msg="switches: %r is not a switch number from 1 to 255." % (key,))
+    return int(text)
+
+
+def build_profile(module):
+    """The profile for prncfg apply, or a module failure for a bad argument."""
+    switches = module.params["switches"] or {}
+    settings = module.params["settings"] or {}
+    if not switches and not settings:
+        module.fail_json(msg="Give switches, settings or both: the task wants nothing.")
+    entries = {}
+    for key, bits in switches.items():
+        number = switch_number(module, key)
+        if not isinstance(bits, str):
+            module.fail_json(
+                msg="switches.%s must be a quoted string of 8 characters 0, 1 or 2, not %r "
+                    "(YAML reads unquoted bits as a number)." % (key, bits))
+        if not BITS.fullmatch(bits):
+            module.fail_json(
+                msg="switches.%s must be 8 characters 0, 1 or 2, bit 8 first, not %r."
+                    % (key, bits))
+        if number in entries:
+            module.fail_json(msg="switches names switch %d twice." % number)
+        entries[number] = bits
+    options = {}
+    for name, value in settings.items():
+        try:
+            options[name] = "on" if boolean(value, strict=True) else "off"
+        except TypeError:
+            module.fail_json(msg="settings.%s must be on or off, not %r." % (name, value))
+    profile = {"format": "prncfg-profile", "version": 1}
+    if entries:
+        profile["switches"] = [{"number": n, "bits": entries[n]} for n in sorted(entries)]
+    if options:
+        profile["settings"] = options
+    return profile
+
+
+def diff_text(bits):
+    return "".join("switch %s: %s\n" % (number, value) for number, value in bits.items())
+
+
+def run_module():
+    argument_spec = connection_argument_spec()
+    argument_spec.update(
+        switches=dict(type="dict"),
+        settings=dict(type="dict"),
+        backup=dict(type="path"),
+    )
+    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
+    check_connection_params(module)
+    profile = build_profile(module)
+
+    path = os.path.join(module.tmpdir, "profile.json")
+    with open(path, "w") as out:
+        json.dump(profile, out)
+    args = ["apply", path]
+    if module.check_mode:
+        args.append("--check")
+    elif module.params["backup"]:
+        args += ["--backup", module.params["backup"]]
+    doc = run_prncfg(module, args)
+
+    before = {str(s["number"]): s["before"] for s in doc["switches"]}
+    after = {str(s["number"]): s["after"] for s in doc["switches"]}
+    result = dict(
+        changed=doc["changed"],
+        before=before,
+        after=after,
+        changed_switches=[s["number"] for s in doc["switches"] if s["changed"]],
+    )
+    if doc.get("backup"):
+        result["backup_file"] = doc["backup"]
+    if module._diff:
+        result["diff"] = dict(before=diff_text(before), after=diff_text(after),
+                              before_header=module.params["port"],
+                              after_header=module.params["port"])
+    module.exit_json(**result)
+
+
+def main():
+    run_module()
+
+
+if __name__ == "__main__":
+    main()

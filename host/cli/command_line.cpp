@@ -1,0 +1,166 @@
+// Builds CLI11's parser, the help texts and the usage messages from the
+// command registry, so that no command is named anywhere else.
+#include "command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "command_table.h"
+#include "prncfg.h"
+
+namespace prncfg::cli {
+namespace {
+
+constexpr const char* kExitStatuses =
+    "Exit status: 0 done, 1 printer or port failure, 2 usage error or bad file,\n"
+    "3 diff found differences.";
+
+void Bind(CLI::App& app, const Argument& argument, Arguments& into) {
+  if (argument.kind == ValueKind::kFlag) {
+    app.add_flag(argument.name, into.FlagSlot(argument.name), argument.help);
+    return;
+  }
+  CLI::Option* option = nullptr;
+  if (argument.many) {
+    option = app.add_option(argument.name, into.ListSlot(argument.name), argument.help);
+  } else {
+    std::string& slot = into.TextSlot(argument.name);
+    slot = argument.defaultValue;
+    option = app.add_option(argument.name, slot, argument.help);
+  }
+  option->type_name(argument.valueName);
+  if (!argument.defaultValue.empty()) option->capture_default_str();
+  if (argument.kind == ValueKind::kNumber) {
+    option->check(CLI::Range(argument.minimum, argument.maximum));
+  }
+  if (argument.required) option->required();
+}
+
+std::string ExampleLines(const std::vector<Example>& examples) {
+  std::string text;
+  for (const Example& example : examples) {
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-52s %s\n", example.commandLine.c_str(),
+                  example.what.c_str());
+    text += line;
+  }
+  return text;
+}
+
+// The global options are the main program's; a command's help lists them
+// too, since they may follow the command.
+std::string GlobalOptionLines() {
+  std::string text;
+  for (const Argument& argument : GlobalArguments()) {
+    std::string left = argument.name;
+    if (!argument.valueName.empty()) left += " " + argument.valueName;
+    if (!argument.defaultValue.empty()) left += "=" + argument.defaultValue;
+    char line[512];
+    std::snprintf(line, sizeof line, "  %-26s %s\n", left.c_str(), argument.help.c_str());
+    text += line;
+  }
+  return text;
+}
+
+// The top-level words in the order of the commands: "read", ..., "settings".
+std::vector<std::string> TopWords() {
+  std::vector<std::string> words;
+  for (const Command* command : AllCommands()) {
+    const std::string word = command->name.substr(0, command->name.find(' '));
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
+}
+
+// "a, b and c".
+std::string Listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+CommandLine::CommandLine()
+    : app_("Reads and changes a thermal receipt printer's memory switches and settings.",
+           "prncfg") {
+  // The tool's own version, then that of the public header it was built with.
+  app_.set_version_flag("--version", std::string("prncfg ") + PRNCFG_TOOL_VERSION +
+                                         " (libprncfg header " + PRNCFG_VERSION_STRING + ")");
+  app_.require_subcommand(1);
+  // The options of the main program may also be given after a command
+  // (`prncfg read --json`).
+  app_.fallthrough();
+  for (const Argument& argument : GlobalArguments()) Bind(app_, argument, globals_);
+
+  std::vector<Example> overview;
+  std::map<std::string, CLI::App*> groups;
+  for (const Command* command : AllCommands()) {
+    CLI::App* parent = &app_;
+    std::string word = command->name;
+    if (const auto space = command->name.find(' '); space != std::string::npos) {
+      const std::string group = command->name.substr(0, space);
+      word = command->name.substr(space + 1);
+      parent = groups[group];
+      if (parent == nullptr) {
+        std::string summary;
+        for (const CommandGroup& g : CommandGroups()) {
+          if (g.name == group) summary = g.summary;
+        }
+        parent = app_.add_subcommand(group, summary);
+        parent->require_subcommand(1);
+        groups[group] = parent;
+      }
+    }
+    CLI::App* sub = parent->add_subcommand(word, command->summary);
+    for (const Argument& argument : command->arguments) {
+      Bind(*sub, argument, commands_[command->name]);
+    }
+    sub->footer("Examples:\n" + ExampleLines(command->examples) +
+                "\nGlobal options, before or after the command:\n" + GlobalOptionLines() + "\n" +
+                kExitStatuses);
+    if (!command->examples.empty()) overview.push_back(command->examples.front());
+  }
+  app_.footer("Examples:\n" + ExampleLines(overview) + "\n" + kExitStatuses);
+}
+
+std::string CommandLine::CommandName() const {
+  std::string name;
+  const CLI::App* level = &app_;
+  while (!level->get_subcommands().empty()) {
+    level = level->get_subcommands().front();
+    name += (name.empty() ? "" : " ") + level->get_name();
+  }
+  return name;
+}
+
+std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
+  const std::string command = CommandName();
+  const std::string commandList = "the commands are " + Listed(TopWords()) + ". See prncfg --help.";
+  const auto remaining = app_.remaining();
+  if (command.empty() && !remaining.empty() && remaining.front().rfind("-", 0) != 0) {
+    return "'" + remaining.front() + "' is not a command; " + commandList;
+  }
+  if (std::string(error.what()).find("subcommand is required") != std::string::npos) {
+    if (command.empty()) return "No command given; " + commandList;
+    std::vector<std::string> words;
+    for (const Command* c : AllCommands()) {
+      if (c->name.rfind(command + " ", 0) == 0) words.push_back(c->name.substr(command.size() + 1));
+    }
+    std::string choices;
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) choices += i + 1 == words.size() ? " or " : ", ";
+      choices += words[i];
+    }
+    return "'" + command + "' needs a command of its own: " + choices + ". See prncfg " + command +
+           " --help.";
+  }
+  std::string message = error.what();
+  if (!message.empty() && message.back() != '.') message += '.';
+  return message + " See prncfg --help.";
+}
+
+}  // namespace prncfg::cli

@@ -1,0 +1,111 @@
+// The state file of a persistent printer: loading with a sentence for every
+// flaw, and saving through the system's atomic replacement of a file.
+#include "persistent_printer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "file_ops.h"
+
+namespace prncfg::host {
+namespace {
+
+constexpr int kMaxSwitches = 255;
+
+// Bits 8..1 as eight characters, bit 8 first.
+std::string BitText(uint8_t value) {
+  std::string text(8, '0');
+  for (int bit = 8; bit >= 1; --bit) {
+    if (value & (1u << (bit - 1))) text[8 - bit] = '1';
+  }
+  return text;
+}
+
+bool ParseBitText(const std::string& text, uint8_t* value) {
+  if (text.size() != 8) return false;
+  uint8_t result = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    if (text[i] != '0' && text[i] != '1') return false;
+    if (text[i] == '1') result |= static_cast<uint8_t>(1u << (7 - i));
+  }
+  *value = result;
+  return true;
+}
+
+// A switch number key: decimal, no sign, no leading zero, 1..255.
+bool ParseSwitchKey(const std::string& key, int* number) {
+  if (key.empty() || key.size() > 3 || key[0] == '0') return false;
+  int result = 0;
+  for (char c : key) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+  }
+  if (result < 1 || result > kMaxSwitches) return false;
+  *number = result;
+  return true;
+}
+
+}  // namespace
+
+PersistentPrinter::PersistentPrinter(SimOptions options)
+    : VirtualPrinter(PrinterOptions{options.switches, options.faults}),
+      stateFile_(std::move(options.stateFile)) {
+  if (!stateFile_.empty()) LoadState();
+}
+
+void PersistentPrinter::LoadState() {
+  std::ifstream in(stateFile_, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return;  // a fresh printer; the file is made on the first set
+    throw SimError("Cannot read the state file " + stateFile_ + ": " + std::strerror(errno) + ".");
+  }
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string bad = "The state file " + stateFile_ +
+                          " is not a printer state (expected {\"switches\": {\"1\": "
+                          "\"00000000\", ...}}): ";
+  nlohmann::json document = nlohmann::json::parse(content.str(), nullptr, false);
+  if (document.is_discarded()) throw SimError(bad + "it is not valid JSON.");
+  if (!document.is_object() || document.size() != 1 || !document.contains("switches") ||
+      !document["switches"].is_object()) {
+    throw SimError(bad + "it must be an object with the one member \"switches\".");
+  }
+  std::vector<std::pair<int, uint8_t>> loaded;
+  for (const auto& [key, value] : document["switches"].items()) {
+    int number = 0;
+    if (!ParseSwitchKey(key, &number)) {
+      throw SimError(bad + "\"" + key + "\" is not a switch number from 1 to 255.");
+    }
+    uint8_t bits = 0;
+    if (!value.is_string() || !ParseBitText(value.get<std::string>(), &bits)) {
+      throw SimError(bad + "switch " + key + " must be eight characters 0 or 1, bit 8 first.");
+    }
+    loaded.emplace_back(number, bits);
+  }
+  for (const auto& [number, bits] : loaded) {
+    if (number > SwitchCount()) SetSwitchCount(number);
+    SetSwitch(number, bits);
+  }
+}
+
+std::string PersistentPrinter::StateJson() const {
+  nlohmann::ordered_json switches = nlohmann::ordered_json::object();
+  for (int number = 1; number <= SwitchCount(); ++number) {
+    switches[std::to_string(number)] = BitText(Switch(number));
+  }
+  nlohmann::ordered_json document = {{"switches", switches}};
+  return document.dump(2) + "\n";
+}
+
+void PersistentPrinter::OnSwitchesSet() {
+  if (stateFile_.empty()) return;
+  const std::string why = files::ReplaceFileContents(stateFile_, StateJson());
+  saveError_ = why.empty() ? "" : "Cannot save the state file " + stateFile_ + ": " + why + ".";
+}
+
+}  // namespace prncfg::host

@@ -1,0 +1,230 @@
+"""The collection prncfg.printer through ansible-playbook itself, on a fleet
+of prncfg-sim processes: check and diff mode, a changing run, a second run
+that changes nothing, info, a failing printer among working ones, and the
+arguments refused before anything is sent."""
+
+import json
+import os
+import random
+import unittest
+
+from fleet import HERE, Ansible, Fleet, bits_of
+
+APPLY = HERE / "playbooks" / "apply.yml"
+INFO = HERE / "playbooks" / "info.yml"
+BAD_ARGUMENTS = HERE / "playbooks" / "bad_arguments.yml"
+FLEET_SIZE = 20
+FORKS = 10
+TOUCHED = ["2", "5", "8", "1"]  # the switches apply.yml touches, as prncfg reports them
+
+
+def set_bit(bits, bit, value):
+    """bits with bit (1..8) set to value; bits are written bit 8 first."""
+    index = 8 - bit
+    return bits[:index] + value + bits[index + 1:]
+
+
+def first_state(index):
+    """Printer index's switches 1 to 8 before the tests: varied bits, so that
+    the bits apply.yml leaves alone differ from printer to printer, but bit 3
+    of switch 5 clear, so that every printer has something to change."""
+    rng = random.Random(index)
+    switches = {str(n): bits_of(rng.randrange(256)) for n in range(1, 9)}
+    switches["5"] = set_bit(switches["5"], 3, "0")
+    return switches
+
+
+def wanted_state(switches):
+    """What apply.yml makes of a printer's switches."""
+    result = dict(switches)
+    result["2"] = "10000001"
+    result["5"] = set_bit(result["5"], 3, "1")
+    result["8"] = set_bit(result["8"], 1, "1")  # switch8Bit1: on
+    result["1"] = set_bit(result["1"], 5, "0")  # switch1Bit5: off
+    return result
+
+
+def sent_set_command(log_lines):
+    return any(line.endswith(": enter") or ": set" in line for line in log_lines)
+
+
+def output(run):
+    return "exit status %d\nstdout:\n%s\nstderr:\n%s" % (run.returncode, run.stdout, run.stderr)
+
+
+class FleetTest(unittest.TestCase):
+    """Twenty printers: --check --diff, a changing run, an idempotent run, info."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fleet = Fleet(FLEET_SIZE, first_state)
+        cls.addClassCleanup(cls.fleet.stop)
+        cls.ansible = Ansible()
+        cls.inventory = cls.fleet.write_inventory()
+        cls.names = sorted(p.name for p in cls.fleet.printers)
+
+    def test_check_then_apply_twice_then_info(self):
+        printers = self.fleet.printers
+        first = {p.name: first_state(i) for i, p in enumerate(printers)}
+        wanted = {name: wanted_state(state) for name, state in first.items()}
+
+        # --check --diff: every host would change, no printer is touched, and
+        # the diff shows each switch before and after.
+        saved = {p.name: p.state_bytes() for p in printers}
+        run = self.ansible.playbook(APPLY, self.inventory, "--check", "--diff", forks=FORKS,
+                                    extra_vars={"backup_dir": self.fleet.path("no-backups")})
+        self.assertEqual(run.returncode, 0, output(run))
+        self.assertEqual(run.hosts_where("changed"), self.names)
+        for p in printers:
+            with self.subTest("check", printer=p.name):
+                self.assertEqual(p.state_bytes(), saved[p.name])
+                self.assertFalse(sent_set_command(p.log()), p.log())
+                diff = run.result(p.name, "apply")["result"]["diff"]
+                self.assertEqual(diff["before"], "".join(
+                    "switch %s: %s\n" % (n, first[p.name][n]) for n in TOUCHED))
+                self.assertEqual(diff["after"], "".join(
+                    "switch %s: %s\n" % (n, wanted[p.name][n]) for n in TOUCHED))
+        self.assertIn("-switch 5: " + first["printer00"]["5"], run.stdout)
+        self.assertIn("+switch 5: " + wanted["printer00"]["5"], run.stdout)
+        self.assertFalse(os.path.exists(self.fleet.path("no-backups")))
+
+        # The first real run changes every printer, only in the wanted bits,
+        # and saves what each had before.
+        backups = self.fleet.path("backups")
+        os.mkdir(backups)
+        run = self.ansible.playbook(APPLY, self.inventory, forks=FORKS,
+                                    extra_vars={"backup_dir": backups})
+        self.assertEqual(run.returncode, 0, output(run))
+        self.assertEqual(run.hosts_where("changed"), self.names)
+        for p in printers:
+            with self.subTest("first run", printer=p.name):
+                self.assertEqual(p.state(), wanted[p.name])
+                result = run.result(p.name, "apply")["result"]
+                self.assertEqual(result["before"], {n: first[p.name][n] for n in TOUCHED})
+                self.assertEqual(result["after"], {n: wanted[p.name][n] for n in TOUCHED})
+                self.assertEqual(result["backup_file"], os.path.join(backups, p.name + ".json"))
+                with open(result["backup_file"]) as backup:
+                    saved_switches = json.load(backup)["switches"]
+                self.assertEqual({str(s["number"]): s["bits"] for s in saved_switches},
+                                 {n: first[p.name][n] for n in TOUCHED})
+
+        # The second run finds every printer as wanted: nothing changes, and
+        # the printers are only read.
+        log_lengths = {p.name: len(p.log()) for p in printers}
+        saved = {p.name: p.state_bytes() for p in printers}
+        backups = self.fleet.path("backups-again")
+        os.mkdir(backups)
+        run = self.ansible.playbook(APPLY, self.inventory, forks=FORKS,
+                                    extra_vars={"backup_dir": backups})
+        self.assertEqual(run.returncode, 0, output(run))
+        self.assertEqual(run.hosts_where("changed"), [])
+        self.assertEqual(run.hosts_where("ok"), self.names)
+        self.assertEqual(os.listdir(backups), [])
+        for p in printers:
+            with self.subTest("second run", printer=p.name):
+                self.assertEqual(p.state_bytes(), saved[p.name])
+                new_lines = p.log()[log_lengths[p.name]:]
+                self.assertTrue(new_lines)
+                self.assertFalse(sent_set_command(new_lines), new_lines)
+                self.assertNotIn("backup_file", run.result(p.name, "apply")["result"])
+
+        # info returns what the state files hold.
+        run = self.ansible.playbook(INFO, self.inventory, forks=FORKS)
+        self.assertEqual(run.returncode, 0, output(run))
+        self.assertEqual(run.hosts_where("changed"), [])
+        for p in printers:
+            with self.subTest("info", printer=p.name):
+                state = p.state()
+                result = run.result(p.name, "info")["result"]
+                self.assertEqual(result["switches"], {n: state[n] for n in ["1", "2", "5", "8"]})
+                self.assertEqual(result["settings"], {
+                    "switch1Bit5": state["1"][8 - 5] == "1",
+                    "switch5Bit3": state["5"][8 - 3] == "1",
+                    "switch8Bit1Inverted": state["8"][8 - 1] == "0",
+                })
+
+
+class FailingPrintersTest(unittest.TestCase):
+    """A silent printer and one that ignores the set command fail their hosts
+    with prncfg's message; every other host is set."""
+
+    SILENT = 3
+    IGNORES_SET = 11
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fleet = Fleet(FLEET_SIZE, first_state,
+                          faults={cls.SILENT: ["--silent"], cls.IGNORES_SET: ["--ignore-set"]})
+        cls.addClassCleanup(cls.fleet.stop)
+        cls.ansible = Ansible()
+
+    def test_failing_printers_do_not_stop_the_others(self):
+        run = self.ansible.playbook(APPLY, self.fleet.write_inventory(), forks=FORKS,
+                                    extra_vars={"prncfg_timeout": 500})
+        self.assertEqual(run.returncode, 2, output(run))  # some host failed
+        silent = self.fleet.printers[self.SILENT]
+        ignores = self.fleet.printers[self.IGNORES_SET]
+        self.assertEqual(run.hosts_where("failures"), sorted([silent.name, ignores.name]))
+
+        result = run.result(silent.name, "apply")["result"]
+        self.assertTrue(result["msg"].startswith("The printer did not answer"), result)
+        self.assertEqual((result["rc"], result["result_code"]), (1, -64))
+
+        result = run.result(ignores.name, "apply")["result"]
+        self.assertIn("does not hold the wanted bits afterwards: switch 2 reads", result["msg"])
+        self.assertEqual((result["rc"], result["result_code"]), (1, None))
+        self.assertEqual(ignores.state(), first_state(self.IGNORES_SET))
+
+        for i, p in enumerate(self.fleet.printers):
+            if i in (self.SILENT, self.IGNORES_SET):
+                continue
+            with self.subTest(printer=p.name):
+                self.assertEqual(run.result(p.name, "apply")["status"], "ok")
+                self.assertEqual(p.state(), wanted_state(first_state(i)))
+
+
+class ModuleArgumentsTest(unittest.TestCase):
+    """Arguments refused by the modules, or by prncfg before it opens the
+    port: each task fails with a message, and the printer hears nothing."""
+
+    EXPECTED = {
+        "unquoted bits": "must be a quoted string",
+        "seven bits": "must be 8 characters 0, 1 or 2",
+        "bit value 3": "must be 8 characters 0, 1 or 2",
+        "switch 256": "is not a switch number from 1 to 255",
+        "switch given twice": "names switch 5 twice",
+        "nothing wanted": "wants nothing",
+        "option value": "settings.switch5Bit3 must be on or off",
+        "unknown option": "settings.switch5Bit9 is not an option name",
+        "option contradicts bits": "settings.switch8Bit1 asks for bit 1 of switch 8 to be 1",
+        "timeout 0": "timeout must be from 1 to 600000",
+        "malformed port": "'tcp:'",
+        "unknown module option": "Unsupported parameters",
+        "missing prncfg": "/nonexistent/prncfg",
+        "info switch 0": "0 is not a switch number",
+        "info unknown option": "'switch5Bit9' is not a setting",
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fleet = Fleet(1, first_state)
+        cls.addClassCleanup(cls.fleet.stop)
+        cls.ansible = Ansible()
+
+    def test_bad_arguments_fail_before_the_printer_is_reached(self):
+        run = self.ansible.playbook(BAD_ARGUMENTS, self.fleet.write_inventory())
+        self.assertEqual(run.returncode, 0, output(run))  # every failure is ignored
+        printer = self.fleet.printers[0]
+        tasks = [entry["task"] for entry in run.results]
+        self.assertEqual(sorted(tasks), sorted(self.EXPECTED))
+        for task, text in self.EXPECTED.items():
+            with self.subTest(task):
+                entry = run.result(printer.name, task)
+                self.assertEqual(entry["status"], "failed")
+                self.assertIn(text, entry["result"]["msg"])
+        self.assertEqual(printer.log(), [])
+        self.assertEqual(printer.state(), first_state(0))
+
+
+if __name__ == "__main__":
+    unittest.main()

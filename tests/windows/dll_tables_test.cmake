@@ -1,0 +1,64 @@
+# The DLL's import and export tables, read with objdump -p: it imports from
+# KERNEL32 and msvcrt only, and exports exactly the eight plain names.
+#   cmake -DOBJDUMP=<objdump> -DDLL=<prncfg.dll> -P dll_tables_test.cmake
+cmake_minimum_required(VERSION 3.20)
+foreach(variable OBJDUMP DLL)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${status}")
+endif()
+# Imported DLLs: one "DLL Name:" line each.
+set(imports "")
+string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
+foreach(line IN LISTS importLines)
+  string(REGEX REPLACE "^DLL Name: ([^ \t\r]+).*$" "\\1" name "${line}")
+  string(TOLOWER "${name}" name)
+  list(APPEND imports "${name}")
+endforeach()
+
+# Exported names: the lines "[ n] Name" of the name pointer table, up to the
+# blank line that ends it.
+set(exports "")
+set(tableHeader "[Ordinal/Name Pointer] Table\n")
+string(FIND "${dump}" "${tableHeader}" tableStart)
+if(tableStart GREATER_EQUAL 0)
+  string(LENGTH "${tableHeader}" headerLength)
+  math(EXPR tableStart "${tableStart} + ${headerLength}")
+  string(SUBSTRING "${dump}" ${tableStart} -1 table)
+  string(FIND "${table}" "\n\n" tableEnd)
+  string(SUBSTRING "${table}" 0 ${tableEnd} table)
+  # Brackets would group list elements in CMake: the index goes first.
+  string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\] " "" table "${table}")
+  string(REGEX MATCHALL "[^\n]+" exports "${table}")
+endif()
+
+set(failed FALSE)
+if(NOT imports)
+  message(SEND_ERROR "no import table found in ${DLL}")
+  set(failed TRUE)
+endif()
+set(systemDlls kernel32.dll msvcrt.dll)
+foreach(name IN LISTS imports)
+  if(NOT name IN_LIST systemDlls)
+    message(SEND_ERROR "imports from ${name}; allowed are only: ${systemDlls}")
+    set(failed TRUE)
+  endif()
+endforeach()
+
+set(expected Finalize GetMemorySwitchSettings GetPrinterSetting Initialize RegisterCallback
+             SetMemorySwitchSettings SetPrinterSetting UnregisterCallback)
+list(SORT exports)
+if(NOT exports STREQUAL expected)
+  message(SEND_ERROR "exports are [${exports}], expected exactly [${expected}]")
+  set(failed TRUE)
+endif()
+
+if(failed)
+  message(FATAL_ERROR "${DLL}: import or export table is wrong")
+endif()
+message(STATUS "imports: ${imports}; exports: ${exports}")
