@@ -54,7 +54,7 @@ class Connection {
   // up on (and closes) a device that is still sending after one timeout.
   virtual void DiscardInput() = 0;
   // Why the connection last failed or closed itself, as a sentence for the
-  // user ("tcp:... closed the connection while reading."); empty while
+  // user ("The connection closed while reading from COM3."); empty while
   // nothing has gone wrong.
   virtual std::string FailureReason() const = 0;
 };

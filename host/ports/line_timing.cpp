@@ -33,7 +33,7 @@ void LineConnection::Close(const std::string& reason) {
 PortStatus LineConnection::Fail(const ByteStream::Result& result, const char* doing) {
   const std::string detail = result.error.empty() ? "" : " (" + result.error + ")";
   if (result.status == Status::kPeerClosed) {
-    Close(name_ + " closed the connection while " + doing + detail + ".");
+    Close(std::string("The connection closed while ") + doing + " " + name_ + detail + ".");
   } else {
     failureReason_ = std::string("Failed while ") + doing + " " + name_ + detail + ".";
   }
@@ -46,7 +46,7 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
   if (pendingFailure_) {
     const ByteStream::Result failure = *pendingFailure_;
     pendingFailure_.reset();
-    return Fail(failure, "reading");
+    return Fail(failure, "reading from");
   }
   if (size == 0) return PRNCFG_PORT_OK;
 
@@ -57,7 +57,7 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
     piece = stream_->Read(buffer, size, wait_.Deadline());
   } while (piece.count == 0 && piece.status == Status::kOk && Clock::now() < wait_.Deadline());
   if (piece.count == 0) {
-    return piece.status == Status::kOk ? PRNCFG_PORT_NO_DATA : Fail(piece, "reading");
+    return piece.status == Status::kOk ? PRNCFG_PORT_NO_DATA : Fail(piece, "reading from");
   }
   size_t count = std::min<size_t>(piece.count, size);
   const Clock::time_point collectUntil = Clock::now() + wait_.Timeout();
