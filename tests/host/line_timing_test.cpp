@@ -145,7 +145,8 @@ TEST(LineTiming, BytesBeforeAHangUpAreDeliveredAndTheNextReadFails) {
   EXPECT_TRUE(line.connection->IsOpen());
   EXPECT_EQ(line.Read(got), PRNCFG_PORT_FAILURE);
   EXPECT_FALSE(line.connection->IsOpen());
-  EXPECT_NE(line.connection->FailureReason().find("COM7 closed the connection"), std::string::npos)
+  EXPECT_NE(line.connection->FailureReason().find("closed while reading from COM7"),
+            std::string::npos)
       << line.connection->FailureReason();
   EXPECT_EQ(line.Read(got), PRNCFG_PORT_NOT_OPEN);
 }
