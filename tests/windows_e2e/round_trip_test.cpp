@@ -38,6 +38,13 @@ TEST_P(RoundTrip, ReadWriteAndSet) {
             "     5  00000000   00\n");
   EXPECT_EQ(result.err, "");
 
+  // --trace shows every byte both ways: the request for switch 2 and its reply.
+  result = printer_.Run({"--trace", "read", "2"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("-> 1d 28 45 02 00 04 02\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("<- 37 21 30 30 30 30 30 30 30 30 00\n"), std::string::npos)
+      << result.err;
+
   Ok({"write", "1=10000001", "3=11110000"});
   Ok({"set", "5.3=1", "3.8=0"});
   const auto saved = printer_.SavedSwitches();
