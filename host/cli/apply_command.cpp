@@ -6,6 +6,7 @@
 #include "command.h"
 #include "profile.h"
 #include "switch_text.h"
+#include "switch_writing.h"
 
 namespace prncfg::cli {
 namespace {
@@ -179,7 +180,10 @@ int Run(const Invocation& in) {
   const std::string& backupTarget = in.arguments.Text("--backup");
   const bool check = in.arguments.Flag("--check");
   const Profile profile = LoadProfile(in.arguments.Text("profile"));
-  if (!backupTarget.empty()) CheckBackupTarget(backupTarget);
+  if (backupTarget == kStandardStream) {
+    throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
+  }
+  if (!backupTarget.empty()) CheckBackupTarget(backupTarget, in.arguments.Text("profile"));
 
   Session session(in.global);
   Records wanted;
@@ -199,9 +203,11 @@ int Run(const Invocation& in) {
       backup = backupTarget;
     }
     session.WriteSwitches(writes);
-    Records found = RecordsFor(writes);
-    session.ReadSwitches(found);
-    TakeReadBack(outcomes, found);
+    if (!in.arguments.Flag(NoVerify().name)) {
+      Records found = RecordsFor(writes);
+      session.ReadSwitches(found);
+      TakeReadBack(outcomes, found);
+    }
   }
 
   if (in.output.Json()) {
@@ -222,7 +228,8 @@ const Command kApplyCommand{
                 ValueKind::kFile, true, false),
      Flag("--check", "Only report what would change; send no set command"),
      ValueOption("--backup", "FILE", "Save the touched switches' bits to FILE before changing any",
-                 ValueKind::kFile)},
+                 ValueKind::kFile),
+     NoVerify()},
     {{"prncfg apply shop.json --check", "what the profile would change; nothing is sent"},
      {"prncfg --port tcp:192.168.1.50 apply shop.json", "only the bits that differ, in one set"},
      {"prncfg apply shop.json --backup before.json", "saving the touched switches' bits first"}},

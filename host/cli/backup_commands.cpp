@@ -1,5 +1,7 @@
 // `prncfg backup`, `restore` and `diff`: memory switches saved to, written
 // from and compared with a backup file.
+#include <cstdio>
+
 #include "backup_file.h"
 #include "command.h"
 #include "switch_text.h"
@@ -21,9 +23,23 @@ struct SwitchDifference {
 int RunBackup(const Invocation& in) {
   const std::string& file = in.arguments.Text("file");
   Records records = ParseSwitchList(in.arguments.List("switches"));
-  CheckBackupTarget(file);
+  const bool toStdout = file == kStandardStream;
+  if (toStdout && in.output.Json()) {
+    throw UsageError(
+        "backup - writes the backup on stdout, where --json puts its document; use one of them.");
+  }
+  if (!toStdout) CheckBackupTarget(file);
   Session session(in.global);
   session.ReadSwitches(records);
+  if (toStdout) {
+    // The backup is the output; the confirmation goes where messages go.
+    in.output.Text(BackupText(records));
+    if (!in.output.Quiet()) {
+      std::fprintf(stderr, "Saved %zu %s to standard output.\n", records.size(),
+                   records.size() == 1 ? "switch" : "switches");
+    }
+    return kExitOk;
+  }
   SaveBackup(file, records);
   if (in.output.Json()) {
     in.output.Document({{"file", file}, {"switches", SwitchListJson(records)}});
@@ -105,10 +121,12 @@ extern const Command kBackupCommand;
 const Command kBackupCommand{
     "backup",
     "Save switches to a JSON file (default 1 to 8)",
-    {Positional("file", "FILE", "The backup file to write", ValueKind::kFile, true, false),
+    {Positional("file", "FILE", "The backup file to write; - for standard output", ValueKind::kFile,
+                true, false),
      Positional("switches", "SWITCH", "Switch numbers, 1 to 255", ValueKind::kSwitchNumber, false,
                 true)},
     {{"prncfg backup saved.json", "switches 1 to 8 to saved.json"},
+     {"prncfg backup - 5 | ssh host prncfg restore -", "copy switch 5 to another printer"},
      {"prncfg backup saved.json 1 5 6 8", "the switches that hold the printer settings"}},
     RunBackup,
 };
@@ -117,8 +135,9 @@ extern const Command kRestoreCommand;
 const Command kRestoreCommand{
     "restore",
     "Write the switches of a backup file",
-    {Positional("file", "FILE", "The backup file to read", ValueKind::kFile, true, false),
-     BackupBeforeWriting()},
+    {Positional("file", "FILE", "The backup file to read; - for standard input", ValueKind::kFile,
+                true, false),
+     BackupBeforeWriting(), NoVerify()},
     {{"prncfg restore saved.json", "every switch of saved.json in one set command"},
      {"prncfg restore saved.json --backup before.json", "saving the printer's bits first"}},
     RunRestore,
@@ -128,7 +147,8 @@ extern const Command kDiffCommand;
 const Command kDiffCommand{
     "diff",
     "Compare the printer with a backup file (exit status 3 when they differ)",
-    {Positional("file", "FILE", "The backup file to compare with", ValueKind::kFile, true, false)},
+    {Positional("file", "FILE", "The backup file to compare with; - for standard input",
+                ValueKind::kFile, true, false)},
     {{"prncfg backup saved.json && prncfg diff saved.json",
       "exit status 3 once the printer has changed"},
      {"prncfg diff --json saved.json", "the differing bits as JSON"}},

@@ -1,23 +1,26 @@
 // The backup file's JSON: loading with a sentence for every flaw, and saving
-// through the system's atomic replacement of a file (file_ops.h).
+// through the file rules' atomic replacement (file_safety.h).
 #include "backup_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "exit_status.h"
-#include "file_ops.h"
+#include "file_safety.h"
 #include "switch_text.h"
+#include "user_file.h"
 
 namespace prncfg::cli {
 namespace {
 
 using nlohmann::ordered_json;
 
+UserFile BackupInput(const std::string& path) { return {path, "backup file"}; }
+
 [[noreturn]] void Bad(const std::string& path, const std::string& what) {
-  throw FileError("The backup file " + path + " " + what);
+  throw FileError(BackupInput(path).Named() + " " + what);
 }
 
 MemorySwitchRecord EntryRecord(const std::string& path, const ordered_json& entry, size_t index) {
@@ -40,34 +43,45 @@ MemorySwitchRecord EntryRecord(const std::string& path, const ordered_json& entr
 }  // namespace
 
 std::vector<MemorySwitchRecord> LoadBackup(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Bad(path, "cannot be opened: " + std::string(std::strerror(errno)) + ".");
-  return ParseBackup(in, path);
+  const UserFile input = BackupInput(path);
+  return ParseBackupText(input.Read(), path);
 }
 
 std::vector<MemorySwitchRecord> ParseBackup(std::istream& in, const std::string& path) {
-  ordered_json doc;
-  try {
-    doc = ordered_json::parse(in);
-  } catch (const ordered_json::parse_error& error) {
-    Bad(path, "is not valid JSON (" + std::string(error.what()) + ").");
-  } catch (const ordered_json::exception&) {
-    // The parser's one other complaint: a number beyond what a double holds,
-    // such as 1e400, even in a member we would ignore.
-    Bad(path, "is not usable: it holds a number too large to read.");
+  std::string content;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<size_t>(in.gcount()));
+    if (content.size() > kMaxUserFileBytes) {
+      Bad(path, "is larger than 1 MiB, far more than a backup file holds.");
+    }
   }
+  return ParseBackupText(content, path);
+}
+
+std::vector<MemorySwitchRecord> ParseBackupText(const std::string& content,
+                                                const std::string& path) {
   // Every member is tested for its type before its value is taken, so that
   // no content can make the JSON library throw.
-  const auto format = doc.find("format");  // end() for anything but an object
-  if (format == doc.end() || !format->is_string() || *format != kBackupFormat) {
+  const ordered_json doc = BackupInput(path).Parse(content);
+  const auto format = doc.is_object() ? doc.find("format") : doc.end();
+  if (!doc.is_object() || format == doc.end() || !format->is_string() || *format != kBackupFormat) {
     Bad(path, "is not a prncfg switch backup (its \"format\" is not \"" +
                   std::string(kBackupFormat) + "\").");
   }
   const auto version = doc.find("version");
-  if (version == doc.end() || !version->is_number_integer()) {
-    Bad(path, "has no \"version\" number.");
+  // 1.0 is the number 1 written another way.
+  const bool whole =
+      version != doc.end() && (version->is_number_integer() ||
+                               (version->is_number_float() &&
+                                version->get<double>() == static_cast<double>(kBackupVersion)));
+  if (!whole) {
+    Bad(path, version == doc.end() || !version->is_number()
+                  ? "has no \"version\" number."
+                  : "has version " + version->dump() + "; this prncfg reads version " +
+                        std::to_string(kBackupVersion) + ".");
   }
-  if (*version != kBackupVersion) {
+  if (version->is_number_integer() && *version != kBackupVersion) {
     Bad(path, "has version " + version->dump() + "; this prncfg reads version " +
                   std::to_string(kBackupVersion) + ".");
   }
@@ -88,7 +102,7 @@ std::vector<MemorySwitchRecord> ParseBackup(std::istream& in, const std::string&
   return records;
 }
 
-void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& switches) {
+std::string BackupText(const std::vector<MemorySwitchRecord>& switches) {
   ordered_json doc;
   doc["format"] = kBackupFormat;
   doc["version"] = kBackupVersion;
@@ -96,20 +110,44 @@ void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& 
   for (const auto& record : switches) {
     doc["switches"].push_back({{"number", record.number}, {"bits", BitsText(record)}});
   }
-  const std::string text = doc.dump(2) + "\n";
+  return doc.dump(2) + "\n";
+}
 
-  const std::string why = host::files::ReplaceFileContents(path, text);
+void SaveBackup(const std::string& path, const std::vector<MemorySwitchRecord>& switches) {
+  const std::string why = host::files::ReplaceRegularFile(path, BackupText(switches));
   if (!why.empty()) Bad(path, "cannot be written: " + why + ".");
 }
 
-void CheckBackupTarget(const std::string& path) {
-  using namespace host::files;
-  if (KindOf(path) == PathKind::kDirectory) Bad(path, "cannot be written: it is a directory.");
-  const std::string directory = DirectoryOf(path);
-  const FolderState folder = CheckFolder(directory);
-  if (folder != FolderState::kWritable) {
+void CheckBackupTarget(const std::string& path, const std::string& input) {
+  // Only regular files are replaced: a device, FIFO or socket stays what it
+  // is. A link is followed; its target is checked and later replaced.
+  const std::string target = host::files::ReplacementTarget(path);
+  switch (host::files::StateOf(target)) {
+    case host::files::TargetState::kDirectory:
+      Bad(path, "cannot be written: it is a directory.");
+    case host::files::TargetState::kOther:
+      Bad(path,
+          "cannot be written: it is not a regular file (a device, FIFO or socket); a backup "
+          "goes only to a regular file.");
+    case host::files::TargetState::kMissing:
+    case host::files::TargetState::kRegular:
+      break;
+  }
+  if (!input.empty()) {
+    const auto written = host::files::IdentityOf(target);
+    const auto read = input == kStandardStream ? host::files::IdentityOfStandardInput()
+                                               : host::files::IdentityOf(input);
+    if (written && read && *written == *read) {
+      Bad(path, "is the file this command reads (" +
+                    (input == kStandardStream ? std::string("standard input") : input) +
+                    "); saving the printer's bits there would replace it. Give another file.");
+    }
+  }
+  const std::string directory = host::files::FolderOf(target);
+  const host::files::FolderState folder = host::files::CheckFolder(directory);
+  if (folder != host::files::FolderState::kWritable) {
     Bad(path, "cannot be written: its directory " + directory + " is " +
-                  (folder == FolderState::kMissing ? "missing." : "not writable."));
+                  (folder == host::files::FolderState::kMissing ? "missing." : "not writable."));
   }
 }
 

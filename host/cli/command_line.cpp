@@ -3,6 +3,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "command_table.h"
@@ -137,14 +138,75 @@ std::string CommandLine::CommandName() const {
   return name;
 }
 
+namespace {
+
+// The argument called `name` ("--port", "-q", "file") among the global ones
+// and those of `command`; null when there is none.
+const Argument* FindArgument(const std::string& command, const std::string& name) {
+  auto matches = [&](const Argument& argument) {
+    std::string names = argument.name + ",";
+    for (size_t start = 0, comma; (comma = names.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+      if (names.compare(start, comma - start, name) == 0) return true;
+    }
+    return false;
+  };
+  for (const Argument& argument : GlobalArguments()) {
+    if (matches(argument)) return &argument;
+  }
+  if (const Command* found = FindCommand(command)) {
+    for (const Argument& argument : found->arguments) {
+      if (matches(argument)) return &argument;
+    }
+  }
+  return nullptr;
+}
+
+// What an argument wants, for a sentence: "MS, a number from 1 to 600000".
+std::string Wants(const Argument& argument) {
+  std::string text = argument.valueName;
+  if (argument.kind == ValueKind::kNumber) {
+    text += ", a number from " + std::to_string(argument.minimum) + " to " +
+            std::to_string(argument.maximum);
+  } else if (!argument.help.empty()) {
+    std::string help = argument.help;
+    // "Save the ..." reads on in a sentence as "save the ..."; "NAME=on" stays.
+    if (help.size() > 1 && std::islower(static_cast<unsigned char>(help[1]))) {
+      help[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(help[0])));
+    }
+    text += " (" + help + ")";
+  }
+  return text;
+}
+
+// CLI11 starts the messages of an option's mistakes with "NAME: ".
+std::string OptionNamed(const std::string& message) {
+  const auto colon = message.find(": ");
+  return colon == std::string::npos ? "" : message.substr(0, colon);
+}
+
+}  // namespace
+
 std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
   const std::string command = CommandName();
+  const std::string where = command.empty() ? "prncfg --help" : "prncfg " + command + " --help";
   const std::string commandList = "the commands are " + Listed(TopWords()) + ". See prncfg --help.";
+  const std::string message = error.what();
+  // Words left over: an option nobody knows, or a word where a command
+  // belongs or after a command's last argument.
   const auto remaining = app_.remaining();
-  if (command.empty() && !remaining.empty() && remaining.front().rfind("-", 0) != 0) {
+  if (!remaining.empty() && remaining.front().rfind("-", 0) == 0 && remaining.front() != "-") {
+    return "Unknown option " + remaining.front() + "; see " + where + ".";
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::string extra = remaining.empty() ? "" : remaining.front();
+    if (command.empty()) return "'" + extra + "' is not a command; " + commandList;
+    return "'" + extra + "' is one argument too many for " + command + "; see " + where + ".";
+  }
+  if (command.empty() && !remaining.empty()) {
     return "'" + remaining.front() + "' is not a command; " + commandList;
   }
-  if (std::string(error.what()).find("subcommand is required") != std::string::npos) {
+  if (message.find("subcommand is required") != std::string::npos) {
     if (command.empty()) return "No command given; " + commandList;
     std::vector<std::string> words;
     for (const Command* c : AllCommands()) {
@@ -158,9 +220,37 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
     return "'" + command + "' needs a command of its own: " + choices + ". See prncfg " + command +
            " --help.";
   }
-  std::string message = error.what();
-  if (!message.empty() && message.back() != '.') message += '.';
-  return message + " See prncfg --help.";
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    // "file is required": a positional argument is missing.
+    const std::string name = message.substr(0, message.find(' '));
+    if (const Argument* argument = FindArgument(command, name)) {
+      return command + " needs " + Wants(*argument) + "; see " + where + ".";
+    }
+  }
+  const std::string name = OptionNamed(message);
+  if (const Argument* argument = name.empty() ? nullptr : FindArgument(command, name)) {
+    if (message.find("At Most") != std::string::npos ||
+        message.find("received") != std::string::npos) {
+      return name + " is given more than once; give it once.";
+    }
+    if (message.find("missing") != std::string::npos) {
+      return name + " needs a value: " + Wants(*argument) + ".";
+    }
+    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr ||
+        dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+      // CLI11 names the value it refused as "Value X ...".
+      const auto value = message.find("Value ");
+      const std::string given =
+          value == std::string::npos
+              ? ""
+              : ", not '" + message.substr(value + 6, message.find(' ', value + 6) - (value + 6)) +
+                    "'";
+      return name + " wants " + Wants(*argument) + given + "; see " + where + ".";
+    }
+    return name + " is not given as it should be: it wants " + Wants(*argument) + "; see " + where +
+           ".";
+  }
+  return "The command line is not understood; see " + where + ".";
 }
 
 }  // namespace prncfg::cli

@@ -3,27 +3,33 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace prncfg::cli {
 
-// 0: done. 1: the printer or the port failed. 2: the command line or a file is
-// unusable (nothing was sent). 3: `diff` found differences.
+// 0: done. 1: the printer or the port failed, or the output could not be
+// written. 2: the command line or a file is unusable (nothing was sent). 3:
+// `diff` found differences. 130: interrupted (SIGINT or SIGTERM).
 enum ExitStatus : int {
   kExitOk = 0,
   kExitPrinter = 1,
   kExitUsage = 2,
   kExitDifferent = 3,
+  kExitInterrupted = 130,
 };
 
 // What kind of failure ended a command; named in the --json error object.
-enum class FailureKind { kUsage, kFile, kPort, kPrinter };
+// kOutput: stdout could not be written, so the report goes to stderr.
+// kInterrupted: SIGINT or SIGTERM stopped the command after a library call.
+enum class FailureKind { kUsage, kFile, kPort, kPrinter, kOutput, kInterrupted };
 
-// "usage", "file", "port" or "printer".
+// "usage", "file", "port", "printer", "output" or "interrupted".
 inline const char* FailureKindName(FailureKind kind) {
-  constexpr const char* kNames[] = {"usage", "file", "port", "printer"};
+  constexpr const char* kNames[] = {"usage", "file", "port", "printer", "output", "interrupted"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -43,7 +49,25 @@ class Failure : public std::runtime_error {
   std::optional<int32_t> Code() const { return resultCode_; }
   // A write failed after the printer had entered user setting mode.
   bool MayBeInUserMode() const { return mayBeInUserMode_; }
+  // What the command got done before it failed: `fields` go into the --json
+  // document before "error", `text` is printed on stdout for people.
+  Failure& WithResult(nlohmann::ordered_json fields, std::string text) {
+    resultFields_ = std::move(fields);
+    resultText_ = std::move(text);
+    return *this;
+  }
+  // Members added to the --json error object, such as what the printer holds
+  // where a write did not take.
+  Failure& WithDetails(nlohmann::ordered_json details) {
+    details_ = std::move(details);
+    return *this;
+  }
+  const nlohmann::ordered_json& ResultFields() const { return resultFields_; }
+  const std::string& ResultText() const { return resultText_; }
+  const nlohmann::ordered_json& Details() const { return details_; }
+
   int ExitCode() const {
+    if (kind_ == FailureKind::kInterrupted) return kExitInterrupted;
     return kind_ == FailureKind::kUsage || kind_ == FailureKind::kFile ? kExitUsage : kExitPrinter;
   }
 
@@ -51,6 +75,9 @@ class Failure : public std::runtime_error {
   FailureKind kind_;
   std::optional<int32_t> resultCode_;
   bool mayBeInUserMode_;
+  nlohmann::ordered_json resultFields_ = nlohmann::ordered_json::object();
+  std::string resultText_;
+  nlohmann::ordered_json details_ = nlohmann::ordered_json::object();
 };
 
 inline Failure UsageError(const std::string& message) {

@@ -7,12 +7,15 @@
 
 #include "command_line.h"
 #include "command_table.h"
+#include "console.h"
 #include "exit_status.h"
 #include "output.h"
 #include "prncfg.h"
 
 int main(int argc, char** argv) {
   using namespace prncfg::cli;
+  ProtectStandardStreams();
+  WatchInterrupts();
   CommandLine commandLine;
   try {
     commandLine.Parse(argc, argv);

@@ -35,10 +35,14 @@ const char* AdviceFor(int cause) {
 const char* const kStillInUserModeHint =
     "The printer may still be in user setting mode; switch it off and on before using it.";
 
-std::string ResultMessage(int32_t code) {
+std::string ResultMessage(int32_t code, Operation operation) {
   const PrncfgResultText text = PrncfgDescribeResult(code);
-  return std::string(text.meaning) + "; " + AdviceFor(text.cause) + " (" + std::to_string(code) +
-         ").";
+  // The table's meaning of -50 covers both ways a write is refused; a read
+  // has only the one.
+  const std::string meaning = operation == Operation::kRead && code == PRNCFG_ERR_PRINTER
+                                  ? "The printer did not take the read request: it stayed busy"
+                                  : text.meaning;
+  return meaning + "; " + AdviceFor(text.cause) + " (" + std::to_string(code) + ").";
 }
 
 }  // namespace prncfg::cli

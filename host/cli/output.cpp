@@ -2,6 +2,8 @@
 // report of written switches and the error report.
 #include "output.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "switch_text.h"
@@ -38,22 +40,43 @@ void Output::Document(const ordered_json& fields) {
 }
 
 void Output::Text(const std::string& text) {
-  std::fputs(text.c_str(), out_);
-  std::fflush(out_);
+  // A result nobody receives is not a success: a full disk or a closed
+  // stdout ends the command with a failure of its own.
+  errno = 0;
+  if (std::fputs(text.c_str(), out_) == EOF || std::fflush(out_) != 0 || std::ferror(out_)) {
+    const int error = errno;
+    std::clearerr(out_);
+    throw Failure(FailureKind::kOutput, std::string("Cannot write the output on stdout: ") +
+                                            (error != 0 ? std::strerror(error) : "write error") +
+                                            ".");
+  }
 }
 
 void Output::Error(const Failure& failure) {
-  if (json_) {
+  // stdout is what failed: the only place left to say so is stderr.
+  if (json_ && failure.Kind() != FailureKind::kOutput) {
     ordered_json doc = {{"ok", false}, {"command", StringOrNull(command_)}};
+    for (const auto& [key, value] : failure.ResultFields().items()) doc[key] = value;
     doc["error"] = {
         {"kind", FailureKindName(failure.Kind())},
         {"message", failure.what()},
         {"code", failure.Code() ? ordered_json(*failure.Code()) : nullptr},
         {"mayBeInUserSettingMode", failure.MayBeInUserMode()},
     };
+    for (const auto& [key, value] : failure.Details().items()) doc["error"][key] = value;
     doc["exitStatus"] = failure.ExitCode();
-    Text(JsonText(doc));
-    return;
+    try {
+      Text(JsonText(doc));
+      return;
+    } catch (const Failure& lost) {
+      std::fprintf(err_, "prncfg: %s\n", lost.what());
+    }
+  } else if (!json_ && !failure.ResultText().empty()) {
+    try {
+      Text(failure.ResultText());
+    } catch (const Failure& lost) {
+      std::fprintf(err_, "prncfg: %s\n", lost.what());
+    }
   }
   std::fprintf(err_, "prncfg: %s\n", failure.what());
   std::fflush(err_);

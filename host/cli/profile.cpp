@@ -3,9 +3,6 @@
 #include "profile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -74,11 +71,8 @@ class ProfileReader {
   // The document, or a file Failure when it cannot be read, is not JSON, or
   // gives a key twice in one object (JSON readers differ in which one wins).
   ordered_json Parse() const {
-    std::ifstream in(profile_.path, std::ios::binary);
-    if (!in) {
-      throw FileError("The profile " + profile_.path +
-                      " cannot be opened: " + std::string(std::strerror(errno)) + ".");
-    }
+    const UserFile input{profile_.path, "profile"};
+    const std::string content = input.Read();
     std::vector<std::set<std::string>> open;  // the keys seen in each open object or array
     std::string duplicate;
     const auto callback = [&](int, ordered_json::parse_event_t event, ordered_json& parsed) {
@@ -93,13 +87,7 @@ class ProfileReader {
       }
       return true;
     };
-    ordered_json doc;
-    try {
-      doc = ordered_json::parse(in, callback);
-    } catch (const ordered_json::parse_error& error) {
-      throw FileError("The profile " + profile_.path + " is not valid JSON (" + error.what() +
-                      ").");
-    }
+    const ordered_json doc = input.Parse(content, callback);
     if (!duplicate.empty()) Bad("", "the key \"" + duplicate + "\" appears twice in one object");
     return doc;
   }

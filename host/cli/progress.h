@@ -23,6 +23,8 @@ class Progress {
   void Finish();
 
   void Report(int32_t percent);
+  // True when the bar is drawn at all.
+  bool Drawing() const { return draw_; }
   // The highest percentage reported since Begin(), -1 for none.
   int32_t Last() const { return last_; }
 

@@ -1,5 +1,7 @@
 // `prncfg read`: shows memory switches, the eight by default, as a table or
 // as JSON.
+#include <algorithm>
+
 #include "command.h"
 #include "connection.h"
 #include "switch_text.h"
@@ -10,7 +12,21 @@ namespace {
 int Run(const Invocation& in) {
   std::vector<MemorySwitchRecord> records = ParseSwitchList(in.arguments.List("switches"));
   Session session(in.global);
-  session.ReadSwitches(records);
+  try {
+    session.ReadSwitches(records);
+  } catch (Failure& failure) {
+    // The switches answered before the failure are shown, then the failure.
+    // The library fills the records in order; the first one still unread is
+    // where it stopped.
+    const auto unread =
+        std::find_if(records.begin(), records.end(),
+                     [](const MemorySwitchRecord& r) { return r.bits[0] == kKeepBit; });
+    const std::vector<MemorySwitchRecord> answered(records.begin(), unread);
+    if (!answered.empty()) {
+      failure.WithResult({{"switches", SwitchListJson(answered)}}, SwitchTable(answered));
+    }
+    throw;
+  }
   if (in.output.Json()) {
     in.output.Document({{"switches", SwitchListJson(records)}});
   } else {

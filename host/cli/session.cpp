@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
+#include "console.h"
 #include "exit_status.h"
 #include "messages.h"
+#include "sim_connection.h"
 #include "switch_text.h"
 
 namespace prncfg::cli {
@@ -44,6 +46,26 @@ std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchReco
   return "";
 }
 
+// "switch 5" or "switches 1, 5 and 8".
+std::string SwitchNames(const std::vector<MemorySwitchRecord>& records) {
+  std::string text = records.size() == 1 ? "switch " : "switches ";
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) text += i + 1 == records.size() ? " and " : ", ";
+    text += std::to_string(records[i].number);
+  }
+  return text;
+}
+
+// "a, b and c".
+std::string Steps(const std::vector<std::string>& steps) {
+  std::string text;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0) text += i + 1 == steps.size() ? " and " : ", ";
+    text += steps[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 Session::Session(const GlobalOptions& options)
@@ -60,47 +82,93 @@ Session::Session(const GlobalOptions& options)
   }
   binding_ = std::make_unique<host::PortBinding>(*connection_);
   engine_.reset(Initialize(binding_->port()));
-  if (!engine_) Check(PRNCFG_ERR_MEMORY, false);
-  Check(RegisterCallback(engine_.get(), &Progress::Callback, &progress_), false);
+  if (!engine_) Check(PRNCFG_ERR_MEMORY, Operation::kRead, true, "");
+  Check(RegisterCallback(engine_.get(), &Progress::Callback, &progress_), Operation::kRead, true,
+        "");
 }
 
-void Session::Check(int32_t result, bool is_write, const std::string& hint) {
+void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
+                    const std::string& step, const std::string& hint) {
   progress_.Finish();
-  if (result == PRNCFG_OK) return;
-  const bool inUserMode =
-      is_write && progress_.Last() >= kUserModeEntered && progress_.Last() < kUserModeEnded;
-  std::string message = ResultMessage(result);
+  const bool inUserMode = operation == Operation::kWrite && progress_.Last() >= kUserModeEntered &&
+                          (result != PRNCFG_OK || !leavesUserMode) &&
+                          (result == PRNCFG_OK || progress_.Last() < kUserModeEnded);
+  std::string message = result == PRNCFG_OK ? std::string() : ResultMessage(result, operation);
   // What the port saw (a peer that hung up, a device that never stopped
   // sending) says more than the result code alone.
-  const std::string reason = connection_->FailureReason();
-  if (!reason.empty()) message += " " + reason;
+  if (result != PRNCFG_OK) {
+    const std::string reason = connection_->FailureReason();
+    if (!reason.empty()) message += " " + reason;
+  }
   if (!hint.empty()) message += " " + hint;
+  if (result == PRNCFG_OK && !step.empty()) done_.push_back(step);
+  if (InterruptHeld()) {
+    std::string text = "Interrupted";
+    if (!done_.empty()) text += " after it " + Steps(done_);
+    text += result == PRNCFG_OK ? "." : "; then this failed: " + message;
+    if (operation == Operation::kWrite) {
+      text += inUserMode ? std::string(" ") + kStillInUserModeHint
+                         : " The printer is not in user setting mode.";
+    }
+    text += " Nothing more was done.";
+    throw Failure(FailureKind::kInterrupted, text, std::nullopt, inUserMode);
+  }
+  if (result == PRNCFG_OK) return;
   if (inUserMode) message += std::string(" ") + kStillInUserModeHint;
   throw Failure(FailureKind::kPrinter, message, result, inUserMode);
 }
 
 void Session::ReadSwitches(std::vector<MemorySwitchRecord>& records) {
   progress_.Begin("Reading");
-  const int32_t result =
-      GetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data());
-  Check(result, false, MissingSwitchHint(result, records));
+  int32_t result = PRNCFG_OK;
+  {
+    HeldInterrupts held("", progress_.Drawing());
+    result = GetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()),
+                                     records.data());
+  }
+  Check(result, Operation::kRead, true, "read " + SwitchNames(records),
+        MissingSwitchHint(result, records));
 }
 
 void Session::WriteSwitches(std::vector<MemorySwitchRecord>& records) {
   progress_.Begin("Writing");
-  Check(
-      SetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()), records.data()),
-      true);
+  int32_t result = PRNCFG_OK;
+  {
+    HeldInterrupts held(kStillInUserModeHint, progress_.Drawing());
+    result = SetMemorySwitchSettings(engine_.get(), static_cast<int32_t>(records.size()),
+                                     records.data());
+  }
+  Check(result, Operation::kWrite, true, "wrote " + SwitchNames(records));
+  CheckStateSaved();
+}
+
+void Session::CheckStateSaved() const {
+  const auto* sim = dynamic_cast<const host::SimConnection*>(connection_.get());
+  if (sim == nullptr || sim->SaveError().empty()) return;
+  throw Failure(FailureKind::kPort, sim->SaveError() +
+                                        " The virtual printer's file keeps the switches it had "
+                                        "before this command.");
 }
 
 void Session::GetSetting(PrinterSetting& setting) {
   progress_.Begin("Reading");
-  Check(GetPrinterSetting(engine_.get(), &setting), false);
+  int32_t result = PRNCFG_OK;
+  {
+    HeldInterrupts held("", progress_.Drawing());
+    result = GetPrinterSetting(engine_.get(), &setting);
+  }
+  Check(result, Operation::kRead, true, "read the settings");
 }
 
 void Session::SetSetting(PrinterSetting& setting) {
   progress_.Begin("Writing");
-  Check(SetPrinterSetting(engine_.get(), &setting), true);
+  int32_t result = PRNCFG_OK;
+  {
+    HeldInterrupts held(kStillInUserModeHint, progress_.Drawing());
+    result = SetPrinterSetting(engine_.get(), &setting);
+  }
+  Check(result, Operation::kWrite, setting.skipExit == 0, "wrote the settings");
+  CheckStateSaved();
 }
 
 }  // namespace prncfg::cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "connection.h"
+#include "messages.h"
 #include "progress.h"
 
 namespace prncfg::cli {
@@ -33,16 +34,29 @@ class Session {
   // Each throws a printer Failure with the result code's message when the
   // library does not return PRNCFG_OK. ReadSwitches expects records whose
   // bits are all kKeepBit (as ParseSwitchList and RecordsFor make them), so
-  // that a failure can name the switch that got no answer.
+  // that a failure can name the switch that got no answer. An interrupt
+  // during a call is held until it returns, then thrown as an interrupted
+  // Failure that lists what was done.
   void ReadSwitches(std::vector<MemorySwitchRecord>& records);
   void WriteSwitches(std::vector<MemorySwitchRecord>& records);
   void GetSetting(PrinterSetting& setting);
   void SetSetting(PrinterSetting& setting);
 
- private:
-  // Throws for any result but PRNCFG_OK; `hint` is added to the message.
-  void Check(int32_t result, bool is_write, const std::string& hint = "");
+  // A step of the command outside the library ("saved the backup to F"),
+  // named when an interrupt stops the command.
+  void Done(const std::string& step) { done_.push_back(step); }
 
+ private:
+  // Throws for any result but PRNCFG_OK, and for a held interrupt; `step`
+  // says what the call did, `hint` is added to a failure's message.
+  void Check(int32_t result, Operation operation, bool leavesUserMode, const std::string& step,
+             const std::string& hint = "");
+
+  // A write to the sim: port whose state file could not be saved did not
+  // last: throws a port Failure saying so.
+  void CheckStateSaved() const;
+
+  std::vector<std::string> done_;
   // First: the engine holds it as its callback context, so it goes last.
   Progress progress_;
   std::unique_ptr<host::Connection> connection_;

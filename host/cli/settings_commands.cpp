@@ -11,6 +11,27 @@ std::string Where(const SettingOption& option) {
          (option.polarity == PRNCFG_POLARITY_INVERTED ? ", inverted" : "");
 }
 
+void Verify(Session& session, const std::vector<SettingChoice>& choices) {
+  PrinterSetting held = SettingFor({});
+  for (const auto& choice : choices) held.selectMask |= choice.option->selectBit;
+  session.GetSetting(held);
+  ordered_json notWritten = ordered_json::array();
+  std::string text;
+  for (const auto& choice : choices) {
+    const bool on = PrncfgOptionValue(&held, choice.option) != 0;
+    if (on == choice.on) continue;
+    notWritten.push_back({{"name", choice.option->name}, {"written", choice.on}, {"holds", on}});
+    text += std::string(" ") + choice.option->name + " is " + (on ? "on" : "off") + " where " +
+            (choice.on ? "on" : "off") + " was sent.";
+  }
+  if (notWritten.empty()) return;
+  throw Failure(FailureKind::kPrinter,
+                "The printer did not take the settings: read back, they are not as sent." + text +
+                    " Check that the printer accepts user setting mode (without --skip-enter "
+                    "unless it is already in it).")
+      .WithDetails({{"notWritten", notWritten}});
+}
+
 int RunGet(const Invocation& in) {
   const auto options = ParseSettingNames(in.arguments.List("names"));
   PrinterSetting setting{};
@@ -44,6 +65,10 @@ int RunSet(const Invocation& in) {
   setting.skipExit = skipExit ? 1 : 0;
   Session session(in.global);
   session.SetSetting(setting);
+  // A printer left in user setting mode is not read; otherwise the options
+  // are read back, so that a printer that ignored the set is not reported as
+  // changed.
+  if (!skipExit && !in.arguments.Flag("--no-verify")) Verify(session, choices);
   if (in.output.Json()) {
     ordered_json settings = ordered_json::object();
     for (const auto& choice : choices) settings[choice.option->name] = choice.on;
@@ -84,7 +109,9 @@ const Command kSettingsSetCommand{
     {Positional("assignments", "NAME=on|off", "NAME=on or NAME=off", ValueKind::kSettingChoice,
                 true, true),
      Flag("--skip-enter", "Do not send the command that enters user setting mode"),
-     Flag("--skip-exit", "Do not send the command that ends user setting mode")},
+     Flag("--skip-exit",
+          "Do not send the command that ends user setting mode (the settings are not read back)"),
+     Flag("--no-verify", "Do not read the settings back to check them")},
     {{"prncfg settings set switch5Bit3=on", "one option; the others stay as they are"},
      {"prncfg settings set switch8Bit6Inverted=off --skip-exit",
       "and leave the printer in user setting mode"}},

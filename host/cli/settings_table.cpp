@@ -3,29 +3,73 @@
 #include "settings_table.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "exit_status.h"
 
 namespace prncfg::cli {
 namespace {
 
-// The library's rows come in switch order; people read them in the order of
-// the record's members, as prncfg.h lists them.
-std::vector<const SettingOption*> InRecordOrder() {
+// In switch and bit order, as the command reference's table shows them; of
+// two options on one bit the direct one comes first, then by name.
+std::vector<const SettingOption*> InSwitchOrder() {
   std::vector<const SettingOption*> options;
   for (const auto& option : kPrncfgOptions) options.push_back(&option);
-  std::sort(options.begin(), options.end(),
-            [](const SettingOption* a, const SettingOption* b) { return a->offset < b->offset; });
+  std::sort(options.begin(), options.end(), [](const SettingOption* a, const SettingOption* b) {
+    return std::make_tuple(a->switchNumber, a->bit, a->polarity, std::string_view(a->name)) <
+           std::make_tuple(b->switchNumber, b->bit, b->polarity, std::string_view(b->name));
+  });
   return options;
 }
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Edits (insert, delete, change, ignoring case) from a to b.
+size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min(
+          {row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// A near miss (a letter or two off) is most likely a typing slip.
+constexpr size_t kMaxSuggestionDistance = 2;
+
 const SettingOption& RequireOption(std::string_view name) {
   const SettingOption* option = FindSettingOption(name);
-  if (option == nullptr) {
-    throw UsageError("'" + std::string(name) +
-                     "' is not a setting; `prncfg settings get` lists all sixteen.");
+  if (option != nullptr) return *option;
+  const SettingOption* nearest = nullptr;
+  size_t best = kMaxSuggestionDistance + 1;
+  for (const auto* candidate : SettingOptions()) {
+    const size_t distance = Distance(name, candidate->name);
+    if (distance < best) {
+      best = distance;
+      nearest = candidate;
+    }
   }
-  return *option;
+  if (nearest != nullptr) {
+    throw UsageError("'" + std::string(name) + "' is not a setting; did you mean " + nearest->name +
+                     "? `prncfg settings get` lists all sixteen.");
+  }
+  throw UsageError("'" + std::string(name) +
+                   "' is not a setting; `prncfg settings get` lists all sixteen.");
 }
 
 // The value an option asks its switch bit to take.
@@ -36,13 +80,13 @@ int BitValue(const SettingChoice& choice) {
 }  // namespace
 
 const std::vector<const SettingOption*>& SettingOptions() {
-  static const std::vector<const SettingOption*> options = InRecordOrder();
+  static const std::vector<const SettingOption*> options = InSwitchOrder();
   return options;
 }
 
 const SettingOption* FindSettingOption(std::string_view name) {
   for (const auto* option : SettingOptions()) {
-    if (name == option->name) return option;
+    if (SameIgnoringCase(name, option->name)) return option;
   }
   return nullptr;
 }
@@ -74,9 +118,14 @@ std::vector<SettingChoice> ParseSettingAssignments(const std::vector<std::string
     }
     const SettingChoice choice{&RequireOption(std::string_view(arg).substr(0, equals)),
                                value == "on"};
+    bool repeated = false;
     for (const auto& earlier : choices) {
       if (earlier.option == choice.option) {
-        throw UsageError(std::string(choice.option->name) + " is given twice.");
+        if (earlier.on != choice.on) {
+          throw UsageError(std::string(choice.option->name) +
+                           " is given twice, as on and as off; give it once.");
+        }
+        repeated = true;  // the same choice again is made once
       }
       if (earlier.option->switchNumber == choice.option->switchNumber &&
           earlier.option->bit == choice.option->bit && BitValue(earlier) != BitValue(choice)) {
@@ -86,7 +135,7 @@ std::vector<SettingChoice> ParseSettingAssignments(const std::vector<std::string
                          " and ask for different values of it; give one of them.");
       }
     }
-    choices.push_back(choice);
+    if (!repeated) choices.push_back(choice);
   }
   return choices;
 }

@@ -14,9 +14,10 @@ namespace prncfg::cli {
 
 using SettingOption = PrncfgOption;
 
-// All sixteen, in the order of their members in the record.
+// All sixteen, in switch and bit order.
 const std::vector<const SettingOption*>& SettingOptions();
 
+// The option of that name, matched without regard to case; null for none.
 const SettingOption* FindSettingOption(std::string_view name);
 
 struct SettingChoice {
@@ -25,11 +26,12 @@ struct SettingChoice {
 };
 
 // `settings get`: the options named, each once, all sixteen when none.
-// Throws a usage Failure for an unknown name.
+// Throws a usage Failure for an unknown name, suggesting a near one.
 std::vector<const SettingOption*> ParseSettingNames(const std::vector<std::string>& args);
 
 // `settings set`: NAME=on|off arguments. Throws a usage Failure for a
-// malformed argument, an unknown name, an option given twice, or two options
+// malformed argument, an unknown name, an option given both on and off (the
+// same choice repeated counts once), or two options
 // that reach the same switch bit and ask for different values of it (the
 // library would silently let the later one in its order win).
 std::vector<SettingChoice> ParseSettingAssignments(const std::vector<std::string>& args);

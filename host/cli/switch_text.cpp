@@ -70,7 +70,14 @@ std::vector<MemorySwitchRecord> ParseSwitchList(const std::vector<std::string>& 
     }
     return records;
   }
-  for (const auto& arg : args) records.push_back(KeepAll(RequireSwitchNumber(arg, arg)));
+  // A switch named again is read once, where it was first named.
+  for (const auto& arg : args) {
+    const auto record = KeepAll(RequireSwitchNumber(arg, arg));
+    if (std::none_of(records.begin(), records.end(),
+                     [&](const MemorySwitchRecord& r) { return r.number == record.number; })) {
+      records.push_back(record);
+    }
+  }
   return records;
 }
 
@@ -87,12 +94,17 @@ std::vector<MemorySwitchRecord> ParseWriteArguments(const std::vector<std::strin
                        "': BITS must be 8 characters, bit 8 first, each 0, 1 or 2 "
                        "(2 leaves the bit as it is).");
     }
-    for (const auto& earlier : records) {
-      if (earlier.number == record.number) {
-        throw UsageError("Switch " + std::to_string(record.number) + " is given twice.");
-      }
+    // The same assignment again is done once; another one for the same
+    // switch contradicts it.
+    const auto earlier =
+        std::find_if(records.begin(), records.end(),
+                     [&](const MemorySwitchRecord& r) { return r.number == record.number; });
+    if (earlier == records.end()) {
+      records.push_back(record);
+    } else if (BitsText(*earlier) != BitsText(record)) {
+      throw UsageError("Switch " + std::to_string(record.number) + " is given twice, as " +
+                       BitsText(*earlier) + " and as " + BitsText(record) + "; give it once.");
     }
-    records.push_back(record);
   }
   return records;
 }
@@ -121,12 +133,19 @@ std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>
       found = records.end() - 1;
     }
     uint8_t& bit = found->bits[bitText[0] - '1'];
-    if (bit != kKeepBit) {
-      throw UsageError("Bit " + std::to_string(number) + "." + bitText + " is given twice.");
+    const auto value = static_cast<uint8_t>(valueText[0] - '0');
+    if (bit != kKeepBit && bit != value) {
+      throw UsageError("Bit " + std::to_string(number) + "." + bitText +
+                       " is given twice, as 0 and as 1; give it once.");
     }
-    bit = static_cast<uint8_t>(valueText[0] - '0');
+    bit = value;
   }
   return records;
+}
+
+bool KeepsEveryBit(const MemorySwitchRecord& record) {
+  return std::all_of(std::begin(record.bits), std::end(record.bits),
+                     [](uint8_t bit) { return bit == kKeepBit; });
 }
 
 std::vector<MemorySwitchRecord> RecordsFor(const std::vector<MemorySwitchRecord>& switches) {

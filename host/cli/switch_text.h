@@ -29,18 +29,23 @@ std::string BitsText(const MemorySwitchRecord& record);
 // bits are all 0 or 1.
 uint8_t SwitchValue(const MemorySwitchRecord& record);
 
-// `read`, `backup`: the switches named, switches 1 to 8 when none. Throws a
-// usage Failure for a bad number.
+// `read`, `backup`: the switches named, each once, switches 1 to 8 when none.
+// Throws a usage Failure for a bad number.
 std::vector<MemorySwitchRecord> ParseSwitchList(const std::vector<std::string>& args);
 
-// `write`: SWITCH=BITS arguments, one record each. Throws a usage Failure for a
-// malformed argument or a switch given twice.
+// `write`: SWITCH=BITS arguments, one record per switch; the same assignment
+// repeated counts once. Throws a usage Failure for a malformed argument or a
+// switch given two different BITS.
 std::vector<MemorySwitchRecord> ParseWriteArguments(const std::vector<std::string>& args);
 
 // `set`: SWITCH.BIT=0|1 arguments, merged into one record per switch in the
-// order the switches first appear; every other bit is left as it is. Throws a
-// usage Failure for a malformed argument or a bit given twice.
+// order the switches first appear; every other bit is left as it is; a bit
+// repeated with the same value counts once. Throws a usage Failure for a
+// malformed argument or a bit given both values.
 std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>& args);
+
+// True when every bit of the record is kKeepBit: writing it changes nothing.
+bool KeepsEveryBit(const MemorySwitchRecord& record);
 
 // Fresh records for `numbers` with every bit left as it is, as a read target.
 std::vector<MemorySwitchRecord> RecordsFor(const std::vector<MemorySwitchRecord>& switches);

@@ -10,9 +10,12 @@ namespace prncfg::host {
 
 std::unique_ptr<Connection> OpenConnection(const std::string& uri,
                                            const ConnectionOptions& options) {
-  const PortAddress address = ParsePortUri(uri);
+  PortAddress address = ParsePortUri(uri);
   switch (address.kind) {
     case PortKind::kSim:
+      // Another run on the same state file gets as long to finish as a
+      // printer gets to answer.
+      address.sim.lockWaitMs = options.timeoutMs;
       try {
         return std::make_unique<SimConnection>(address.sim, options);
       } catch (const SimError& error) {

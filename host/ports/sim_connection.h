@@ -20,6 +20,8 @@ class SimConnection : public LineConnection {
   SimConnection(const SimOptions& sim, const ConnectionOptions& options);
 
   PersistentPrinter& Printer() { return printer_; }
+  // Why the last save of the state file failed; empty when it did not.
+  const std::string& SaveError() const { return printer_.SaveError(); }
 
  private:
   SimConnection(PrinterStream* stream, const SimOptions& sim, const ConnectionOptions& options);

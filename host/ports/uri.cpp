@@ -142,9 +142,15 @@ void ParseTcp(const std::string& uri, const std::string& rest, PortAddress& addr
       port = after.substr(1);
       if (port.empty()) BadUri(uri, "the port number is missing after ':'");
     }
-  } else if (const size_t colon = rest.rfind(':'); colon != std::string::npos) {
+  } else if (const size_t colon = rest.find(':'); colon != std::string::npos) {
     host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
+    // HOST:PORT:EXTRA, or an IPv6 address without its brackets.
+    if (port.find(':') != std::string::npos) {
+      BadUri(uri,
+             "expected tcp:HOST[:PORT] with one ':' (an IPv6 address goes in brackets: "
+             "tcp:[::1]:9100)");
+    }
     if (port.empty()) BadUri(uri, "the port number is missing after ':'");
   }
   if (host.empty()) BadUri(uri, "tcp: needs a host, for example tcp:192.168.1.50:9100");

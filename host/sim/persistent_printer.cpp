@@ -1,16 +1,12 @@
 // The state file of a persistent printer: loading with a sentence for every
-// flaw, and saving through the system's atomic replacement of a file.
+// flaw, and saving through a temporary file renamed over the old one.
 #include "persistent_printer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "file_ops.h"
+#include "file_safety.h"
 
 namespace prncfg::host {
 namespace {
@@ -55,21 +51,33 @@ bool ParseSwitchKey(const std::string& key, int* number) {
 PersistentPrinter::PersistentPrinter(SimOptions options)
     : VirtualPrinter(PrinterOptions{options.switches, options.faults}),
       stateFile_(std::move(options.stateFile)) {
-  if (!stateFile_.empty()) LoadState();
+  if (stateFile_.empty()) return;
+  if (files::FileLock::Acquire(stateFile_, options.lockWaitMs, lock_) ==
+      files::FileLock::Outcome::kBusy) {
+    throw SimError("The state file " + stateFile_ +
+                   " is in use by another virtual printer (another prncfg or a prncfg-sim); "
+                   "try again once it has finished.");
+  }
+  LoadState();
 }
 
+PersistentPrinter::~PersistentPrinter() = default;
+
 void PersistentPrinter::LoadState() {
-  std::ifstream in(stateFile_, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return;  // a fresh printer; the file is made on the first set
-    throw SimError("Cannot read the state file " + stateFile_ + ": " + std::strerror(errno) + ".");
+  std::string content;
+  std::string reason;
+  switch (files::ReadRegularFile(stateFile_, kMaxStateBytes, content, reason)) {
+    case files::ReadOutcome::kRead:
+      break;
+    case files::ReadOutcome::kMissing:
+      return;  // a fresh printer; the file is made on the first set
+    default:
+      throw SimError("Cannot read the state file " + stateFile_ + ": " + reason + ".");
   }
-  std::stringstream content;
-  content << in.rdbuf();
   const std::string bad = "The state file " + stateFile_ +
                           " is not a printer state (expected {\"switches\": {\"1\": "
                           "\"00000000\", ...}}): ";
-  nlohmann::json document = nlohmann::json::parse(content.str(), nullptr, false);
+  nlohmann::json document = nlohmann::json::parse(content, nullptr, false);
   if (document.is_discarded()) throw SimError(bad + "it is not valid JSON.");
   if (!document.is_object() || document.size() != 1 || !document.contains("switches") ||
       !document["switches"].is_object()) {
@@ -104,7 +112,10 @@ std::string PersistentPrinter::StateJson() const {
 
 void PersistentPrinter::OnSwitchesSet() {
   if (stateFile_.empty()) return;
-  const std::string why = files::ReplaceFileContents(stateFile_, StateJson());
+  // Under the lock no other save of this file is under way: every temporary
+  // file beside it is a leftover of a killed one.
+  files::RemoveLeftovers(stateFile_);
+  const std::string why = files::ReplaceRegularFile(stateFile_, StateJson());
   saveError_ = why.empty() ? "" : "Cannot save the state file " + stateFile_ + ": " + why + ".";
 }
 

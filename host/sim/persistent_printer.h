@@ -1,6 +1,5 @@
-// A virtual printer whose switches live in a state file: loaded when it is
-// made, saved atomically after every applied set command through the
-// system's file operations (file_ops.h).
+// A virtual printer whose switches live in a state file: locked and loaded
+// when it is made, saved atomically after every applied set command.
 //
 // State file (JSON):
 //   {"switches": {"1": "00000000", "2": "00000000", ..., "8": "10000001"}}
@@ -8,12 +7,18 @@
 // '0' or '1', bit 8 first and bit 1 last. Every switch the printer keeps is
 // written. A missing file is a fresh printer (all bits 0) and is created on the
 // first applied set command; a file that exists but is not of this form is an
-// error (SimError), never replaced. Saving writes a temporary file in the same
-// folder, flushes it to disk and moves it over the state file
-// (files::ReplaceFileContents), so a reader sees the old state or the new one,
-// never a mix.
+// error (SimError), never replaced, and so is one that is not a regular file
+// or is larger than kMaxStateBytes. Saving writes a temporary file in the
+// same directory, fsyncs it, renames it over the state file and fsyncs the
+// directory, so a reader sees the old state or the new one, never a mix.
+//
+// The printer holds an exclusive lock on its state file for its whole life,
+// so that two printers on one file (two prncfg runs, or prncfg and
+// prncfg-sim) never both load the old state and lose one's save; a save also
+// removes the temporary files that earlier saves, killed part way, left.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "virtual_printer.h"
@@ -25,13 +30,27 @@ struct SimOptions {
   int switches = 8;       // keeps switches 1..switches (at least as many as the state file names)
   std::string stateFile;  // empty: nothing is loaded or saved
   SimFaults faults;
+  // How long to wait for another printer to release the state file; then
+  // the state file is reported in use.
+  int lockWaitMs = 0;
 };
+
+// Far above any real state (255 switches take about 5 KB).
+constexpr size_t kMaxStateBytes = 1 << 20;
+
+namespace files {
+class FileLock;
+}
 
 class PersistentPrinter : public VirtualPrinter {
  public:
-  // Loads the state file when one is named. Throws SimError for a malformed
-  // or unreadable state file or a switch count outside 1..255.
+  // Locks and loads the state file when one is named. Throws SimError for a
+  // malformed or unreadable state file, one in use by another printer beyond
+  // options.lockWaitMs, or a switch count outside 1..255.
   explicit PersistentPrinter(SimOptions options = {});
+  ~PersistentPrinter() override;
+  PersistentPrinter(const PersistentPrinter&) = delete;
+  PersistentPrinter& operator=(const PersistentPrinter&) = delete;
 
   const std::string& StateFile() const { return stateFile_; }
   // The message of the last failed save, empty when every save succeeded.
@@ -48,6 +67,7 @@ class PersistentPrinter : public VirtualPrinter {
 
   std::string stateFile_;
   std::string saveError_;
+  std::unique_ptr<files::FileLock> lock_;
 };
 
 }  // namespace prncfg::host

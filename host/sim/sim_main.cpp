@@ -47,6 +47,41 @@ struct Fd {
   std::exit(1);
 }
 
+// Usage errors exit with 2, as prncfg's do.
+[[noreturn]] void UsageDie(const std::string& message) {
+  std::cerr << "prncfg-sim: " << message << " See prncfg-sim --help.\n";
+  std::exit(2);
+}
+
+// CLI11's message made a sentence that names the option: CLI11 starts an
+// option's mistakes with "--name: ".
+std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
+  const std::string message = error.what();
+  const auto extras = app.remaining();
+  if (!extras.empty()) {
+    return (extras.front().rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") +
+           extras.front() + ".";
+  }
+  if (message.find("excludes") != std::string::npos) {
+    return "--pty and --tcp cannot be given together.";
+  }
+  const std::string name = message.substr(0, message.find(": "));
+  if (name == message || name.rfind("--", 0) != 0) return "the command line is not understood.";
+  if (message.find("missing") != std::string::npos) return name + " needs a value.";
+  if (message.find("received") != std::string::npos) return name + " is given more than once.";
+  const auto value = message.find("Value ");
+  const std::string given =
+      value == std::string::npos
+          ? std::string()
+          : " '" + message.substr(value + 6, message.find(' ', value + 6) - (value + 6)) + "'";
+  const CLI::Option* option = app.get_option_no_throw(name);
+  std::string wants = option != nullptr ? option->get_type_name() : std::string();
+  // CLI11 appends its checks' own descriptions (":INT in [1 - 255]").
+  for (const char* check : {":INT", ":{"}) wants = wants.substr(0, wants.find(check));
+  return name + " does not take the value" + given +
+         (wants.empty() ? std::string() : "; it wants " + wants) + ".";
+}
+
 std::string ErrnoText() { return std::strerror(errno); }
 
 // "[ADDR:]PORT" with ADDR an IPv4 address, a host name or a bracketed IPv6
@@ -64,7 +99,7 @@ void SplitEndpoint(const std::string& text, std::string* host, std::string* port
   }
   if (port->empty() || port->find_first_not_of("0123456789") != std::string::npos ||
       port->size() > 5 || std::stoi(*port) > 65535 || host->empty()) {
-    Die("--tcp takes [ADDR:]PORT with PORT from 0 to 65535, not '" + text + "'.");
+    UsageDie("--tcp takes [ADDR:]PORT with PORT from 0 to 65535, not '" + text + "'.");
   }
 }
 
@@ -169,7 +204,8 @@ int ServePty(LineServer& server, int stopFd) {
 int main(int argc, char** argv) {
   CLI::App app{
       "prncfg-sim: a virtual thermal receipt printer with memory switches, served over TCP or a "
-      "pseudo-terminal for testing hosts without a printer."};
+      "pseudo-terminal for testing hosts without a printer.",
+      "prncfg-sim"};
   std::string tcp = "127.0.0.1:9100";
   bool pty = false;
   bool verbose = false;
@@ -178,13 +214,16 @@ int main(int argc, char** argv) {
   int chunk = 0;
   app.add_option("--tcp", tcp,
                  "Listen on [ADDR:]PORT (ADDR defaults to 127.0.0.1; port 0 picks a free one)")
+      ->type_name("[ADDR:]PORT")
       ->capture_default_str();
   app.add_flag("--pty", pty, "Serve a pseudo-terminal instead of TCP")->excludes("--tcp");
   app.add_option("--switches", options.switches, "Number of memory switches kept (1 to 255)")
       ->check(CLI::Range(1, 255))
+      ->type_name("N (1 to 255)")
       ->capture_default_str();
   app.add_option("--state", options.stateFile,
-                 "JSON state file: loaded at start, saved atomically after every set command");
+                 "JSON state file: loaded at start, saved atomically after every set command")
+      ->type_name("FILE");
   app.add_flag("--silent", options.faults.silent, "Fault: understand everything, answer nothing");
   app.add_flag("--no-ack", options.faults.noAck,
                "Fault: refuse the enter command (answer 37 22 00, stay in normal mode)");
@@ -192,19 +231,28 @@ int main(int argc, char** argv) {
                "Fault: acknowledge user setting mode but change no switch on a set command");
   app.add_option("--garble", garble,
                  "Fault: spoil switch replies (header: 37 3F ..., no-nul: no final NUL)")
-      ->check(CLI::IsMember({"header", "no-nul"}));
+      ->check(CLI::IsMember({"header", "no-nul"}))
+      ->type_name("header|no-nul");
   app.add_option("--chunk", chunk, "Fault: deliver replies in pieces of at most N bytes")
-      ->check(CLI::Range(1, 65535));
+      ->check(CLI::Range(1, 65535))
+      ->type_name("N (1 to 65535)");
   app.add_option("--chunk-gap-ms", options.faults.chunkGapMs, "Pause between two pieces of a reply")
-      ->check(CLI::Range(0, 60000));
+      ->check(CLI::Range(0, 60000))
+      ->type_name("MS (0 to 60000)");
   app.add_option("--baud", options.faults.baud,
                  "Pace reply bytes like a serial line at this rate (10 bits a character)")
-      ->check(CLI::Range(50, 4000000));
+      ->check(CLI::Range(50, 4000000))
+      ->type_name("N (50 to 4000000)");
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
   // The tool's own version, then that of the public header it was built with.
   app.set_version_flag("--version", std::string("prncfg-sim ") + PRNCFG_TOOL_VERSION +
                                         " (libprncfg header " + PRNCFG_VERSION_STRING + ")");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);  // --help
+    UsageDie(UsageMessage(app, error));
+  }
 
   options.faults.chunk = static_cast<size_t>(chunk);
   if (garble == "header") options.faults.garble = GarbleMode::kHeader;

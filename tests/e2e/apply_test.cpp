@@ -192,8 +192,10 @@ TEST(ApplyTraffic, OnlyAChangingRunSendsASetCommand) {
   const std::vector<std::string> reads = {"prncfg-sim: prepare", "prncfg-sim: read 5",
                                           "prncfg-sim: read 2", "prncfg-sim: read 8",
                                           "prncfg-sim: read 1"};
-  std::vector<std::string> expected = {"prncfg-sim: prepare", "prncfg-sim: enter",
-                                       "prncfg-sim: set 5,8,1", "prncfg-sim: exit"};  // write
+  std::vector<std::string> expected = {
+      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 5,8,1", "prncfg-sim: exit",
+      "prncfg-sim: prepare", "prncfg-sim: read 5", "prncfg-sim: read 8",    "prncfg-sim: read 1"};
+  // the write and its read-back
   expected.insert(expected.end(), reads.begin(), reads.end());
   for (const char* line :
        {"prncfg-sim: prepare", "prncfg-sim: enter", "prncfg-sim: set 5,8,1", "prncfg-sim: exit",

@@ -2,9 +2,13 @@
 // servers over TCP and a pseudo-terminal.
 #include "e2e_fixture.h"
 
+#include <poll.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +103,43 @@ nlohmann::json PrinterUnderTest::CliJson(const std::vector<std::string>& args, i
   const RunResult result = Cli(full, timeout_ms);
   if (status != nullptr) *status = result.status;
   return ParseJson(result.out);
+}
+
+Terminal::Terminal() {
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+}
+
+Terminal::~Terminal() {
+  if (slave_ >= 0) close(slave_);
+  close(master_);
+}
+
+void Terminal::CloseSlave() {
+  close(slave_);
+  slave_ = -1;
+}
+
+bool Terminal::WaitFor(const std::string& text, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (seen_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[1024];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen_.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+const std::string& Terminal::Rest() {
+  WaitFor(std::string(1, '\0'), 200);  // a NUL never comes: reads to the end
+  return seen_;
 }
 
 nlohmann::json ParseJson(const std::string& text) {

@@ -76,6 +76,30 @@ class PrinterUnderTest {
   std::string state_file_;
 };
 
+// A pseudo-terminal to give a child as stderr, so that prncfg draws its
+// progress bar; what the child writes collects here.
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int slave() const { return slave_; }
+  // Once the child holds it, the test's copy goes, so that the end of the
+  // child shows as the end of the terminal.
+  void CloseSlave();
+  // Reads until `text` has been seen or timeout_ms has passed.
+  bool WaitFor(const std::string& text, int timeout_ms);
+  // Everything seen, read on until the terminal stays quiet.
+  const std::string& Rest();
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string seen_;
+};
+
 // Parses a document printed by prncfg --json; adds a failure when it does not
 // parse.
 nlohmann::json ParseJson(const std::string& text);

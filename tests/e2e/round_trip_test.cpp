@@ -167,15 +167,16 @@ TEST(SkipModeCommands, ReachThePrinter) {
   const RunResult read = printer.Cli({"read", "1"});
   EXPECT_NE(read.out.find("     1  00010001"), std::string::npos) << read.out;
   const std::vector<std::string> expected = {
-      "prncfg-sim: prepare", "prncfg-sim: enter", "prncfg-sim: set 1",  // --skip-exit
-      "prncfg-sim: prepare", "prncfg-sim: set 1", "prncfg-sim: exit",   // --skip-enter
+      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 1",  // --skip-exit
+      "prncfg-sim: prepare", "prncfg-sim: set 1",  "prncfg-sim: exit",   // --skip-enter
+      "prncfg-sim: prepare", "prncfg-sim: read 1",                       // its read-back
       "prncfg-sim: prepare", "prncfg-sim: read 1"};
   EXPECT_EQ(LogLines(dir.File("sim-stderr.txt"), expected.size()), expected);
 }
 
 // write, set and restore send all their switches in one set command, and
 // set asks the printer for nothing first; with --backup the switches are read
-// before they are written.
+// before they are written. Each write reads its switches back afterwards.
 TEST(PrinterLog, OneSetCommandPerWrite) {
   TempDir dir;
   PrinterUnderTest printer(Transport::kTcp, dir, {"--verbose"});
@@ -188,10 +189,14 @@ TEST(PrinterLog, OneSetCommandPerWrite) {
   EXPECT_EQ(printer.Cli({"restore", saved}).status, 0);
   const std::vector<std::string> expected = {
       "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 1,5", "prncfg-sim: exit",
+      "prncfg-sim: prepare", "prncfg-sim: read 1", "prncfg-sim: read 5",  //
       "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 7,2", "prncfg-sim: exit",
-      "prncfg-sim: prepare", "prncfg-sim: read 3",  // --backup
+      "prncfg-sim: prepare", "prncfg-sim: read 7", "prncfg-sim: read 2",  //
+      "prncfg-sim: prepare", "prncfg-sim: read 3",                        // --backup
       "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 3",   "prncfg-sim: exit",
-      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 4,6", "prncfg-sim: exit"};
+      "prncfg-sim: prepare", "prncfg-sim: read 3",  //
+      "prncfg-sim: prepare", "prncfg-sim: enter",  "prncfg-sim: set 4,6", "prncfg-sim: exit",
+      "prncfg-sim: prepare", "prncfg-sim: read 4", "prncfg-sim: read 6"};
   EXPECT_EQ(LogLines(dir.File("sim-stderr.txt"), expected.size()), expected);
 }
 

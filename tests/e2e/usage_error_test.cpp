@@ -19,12 +19,17 @@ struct UsageCase {
 const UsageCase kUsageCases[] = {
     {{}, "No command given"},
     {{"frobnicate"}, "'frobnicate' is not a command"},
-    {{"read", "--frobnicate"}, "--frobnicate"},
-    {{"--timeout", "0", "read"}, "--timeout"},
-    {{"--timeout", "soon", "read"}, "--timeout"},
+    {{"read", "--frobnicate"}, "Unknown option --frobnicate"},
+    {{"--frobnicate"}, "Unknown option --frobnicate"},
+    {{"--timeout", "0", "read"}, "--timeout wants MS, a number from 1 to 600000, not '0'"},
+    {{"--timeout", "soon", "read"}, "--timeout wants MS, a number from 1 to 600000, not 'soon'"},
+    {{"read", "--timeout"}, "--timeout needs a value: MS"},
+    {{"--port", "sim:", "--port", "sim:", "read"}, "--port is given more than once"},
+    {{"restore", "a.json", "b.json"}, "'b.json' is one argument too many for restore"},
+    {{"diff"}, "diff needs FILE"},
     {{"read", "abc"}, "between 1 and 255"},
     {{"read", "0"}, "between 1 and 255"},
-    {{"write"}, "assignments"},
+    {{"write"}, "write needs SWITCH=BITS"},
     {{"write", "5=0000000"}, "BITS must be 8 characters"},
     {{"write", "5=000000000"}, "BITS must be 8 characters"},
     {{"write", "5=00000003"}, "each 0, 1 or 2"},
@@ -33,7 +38,7 @@ const UsageCase kUsageCases[] = {
     {{"write", "5:00000000"}, "expected SWITCH=BITS"},
     {{"write", "5=00000000", "5=11111111"}, "given twice"},
     {{"write", "1=00000001", "2=0000001x"}, "BITS must be 8 characters"},
-    {{"set"}, "assignments"},
+    {{"set"}, "set needs SWITCH.BIT=0|1"},
     {{"set", "5.9=1"}, "bit must be between 1 and 8"},
     {{"set", "5.0=1"}, "bit must be between 1 and 8"},
     {{"set", "5.3=2"}, "value must be 0 or 1"},
@@ -54,8 +59,12 @@ const UsageCase kUsageCases[] = {
     {{"write", "1=00000001", "--backup", "@/no-such-dir/saved.json"}, "missing"},
     {{"set", "1.1=1", "--backup", "@"}, "is a directory"},
     {{"restore", "@/no-such-file.json"}, "cannot be opened"},
+    {{"restore", "@"}, "cannot be read: it is a directory"},
+    {{"diff", "@"}, "cannot be read: it is a directory"},
+    {{"diff", "/dev/null"}, "cannot be read: it is not a regular file"},
+    {{"write", "1=00000001", "--backup", "-"}, "--backup needs a file name"},
     {{"diff", "@/no-such-file.json"}, "cannot be opened"},
-    {{"apply"}, "profile is required"},
+    {{"apply"}, "apply needs PROFILE"},
     {{"apply", "@/no-such-file.json"}, "no-such-file.json cannot be opened"},
 };
 
@@ -68,6 +77,21 @@ struct BadFile {
 
 const BadFile kBadFiles[] = {
     {"Empty", "", "is not valid JSON"},
+    {"WhereItBreaks", "{\n  \"format\" 1}",
+     "bad.json is not valid JSON at line 2, column 12: unexpected '1'"},
+    {"EndsEarly", "{\"format\": ", "line 1, column 12: the file ends before the JSON does"},
+    {"Binary",
+     "\x7f"
+     "ELF\x02\x01\x01",
+     "is not a JSON file"},
+    {"HugeNumber",
+     R"({"format": "prncfg-switches", "version": 1, "x": 1e400, "switches": [{"number": 1, "bits": "00000000"}]})",
+     "a number too large"},
+    {"FormatNotText", R"({"format": 1, "version": 1, "switches": []})",
+     "is not a prncfg switch backup"},
+    {"FractionalVersion",
+     R"({"format": "prncfg-switches", "version": 1.5, "switches": [{"number": 1, "bits": "00000000"}]})",
+     "has version 1.5"},
     {"NotJson", "switch 1 = 00000000\n", "is not valid JSON"},
     {"Truncated", R"({"format": "prncfg-switches", "version": 1, "switches": [)",
      "is not valid JSON"},
@@ -236,6 +260,11 @@ class UsageErrors : public ::testing::Test {
       EXPECT_EQ(result.status, 2) << result.err;
       EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
       EXPECT_EQ(result.err.rfind("prncfg: ", 0), 0u) << result.err;
+      // The parser's and the JSON library's own texts never reach the user.
+      for (const char* raw : {"json.exception", "At Most", "not expected", "is required",
+                              "required URI", "basic_filebuf", "Unexpected failure"}) {
+        EXPECT_EQ(result.err.find(raw), std::string::npos) << result.err;
+      }
       EXPECT_FALSE(SentAnything(result.err)) << result.err;
       EXPECT_EQ(result.out, "");
     }
@@ -296,11 +325,14 @@ TEST_F(UsageErrors, JsonReportsUsageErrorsOnStdout) {
     EXPECT_EQ(doc["exitStatus"], 2);
     EXPECT_TRUE(doc["error"]["message"].is_string());
   }
-  const json bad_file = ParseJson(
-      RunProgram(kCli, {"--port", "sim:" + state_, "--json", "diff", dir_.File("none.json")}).out);
-  EXPECT_EQ(bad_file["command"], "diff");
-  EXPECT_EQ(bad_file["error"]["kind"], "file");
-  EXPECT_EQ(bad_file["exitStatus"], 2);
+  for (const std::string& file : {dir_.File("none.json"), dir_.path()}) {
+    const RunResult result = RunProgram(kCli, {"--port", "sim:" + state_, "--json", "diff", file});
+    EXPECT_EQ(result.status, 2);
+    const json bad_file = ParseJson(result.out);
+    EXPECT_EQ(bad_file["command"], "diff");
+    EXPECT_EQ(bad_file["error"]["kind"], "file");
+    EXPECT_EQ(bad_file["exitStatus"], 2);
+  }
 }
 
 TEST_F(UsageErrors, BadProfilesSendNothing) {

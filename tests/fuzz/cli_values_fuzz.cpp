@@ -5,6 +5,7 @@
 // either gives values within their ranges or refuses with a usage Failure.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,10 @@ void Bits(const std::string& text, bool allowKeep) {
 
 void SwitchList(const std::vector<std::string>& args) {
   const auto records = ParseSwitchList(args);
-  Require(records.size() == (args.empty() ? 8 : args.size()), "a switch list lost an entry");
+  // A switch named again is read once.
+  std::set<uint8_t> named;
+  for (const auto& arg : args) named.insert(*ParseSwitchNumber(arg));
+  Require(records.size() == (args.empty() ? 8 : named.size()), "a switch list lost an entry");
   for (const auto& record : records) {
     CheckRecord(record, 2);
     Require(std::all_of(std::begin(record.bits), std::end(record.bits),
@@ -80,7 +84,12 @@ void SwitchList(const std::vector<std::string>& args) {
 
 void WriteArguments(const std::vector<std::string>& args) {
   const auto records = ParseWriteArguments(args);
-  Require(records.size() == args.size(), "SWITCH=BITS lost an argument");
+  // The same assignment repeated counts once.
+  std::set<std::string> distinct(args.begin(), args.end());
+  std::set<uint8_t> numbers;
+  for (const auto& record : records) numbers.insert(record.number);
+  Require(records.size() == numbers.size() && records.size() <= distinct.size(),
+          "SWITCH=BITS lost an argument");
   CheckUniqueNumbers(records);
   for (const auto& record : records) {
     CheckRecord(record, 2);
@@ -100,7 +109,10 @@ void BitArguments(const std::vector<std::string>& args) {
     given += static_cast<std::size_t>(std::count_if(std::begin(record.bits), std::end(record.bits),
                                                     [](uint8_t bit) { return bit != kKeepBit; }));
   }
-  Require(given == args.size(), "SWITCH.BIT=V set another number of bits than it was given");
+  // A bit repeated with the same value counts once.
+  const std::set<std::string> distinct(args.begin(), args.end());
+  Require(given <= distinct.size() && (args.empty() || given > 0),
+          "SWITCH.BIT=V set another number of bits than it was given");
 }
 
 void SettingNames(const std::vector<std::string>& args) {
@@ -116,7 +128,10 @@ void SettingNames(const std::vector<std::string>& args) {
 
 void SettingAssignments(const std::vector<std::string>& args) {
   const auto choices = ParseSettingAssignments(args);
-  Require(choices.size() == args.size(), "NAME=on|off lost an argument");
+  // The same choice repeated counts once; names match without regard to case.
+  std::set<const SettingOption*> named;
+  for (const auto& arg : args) named.insert(FindSettingOption(arg.substr(0, arg.find('='))));
+  Require(choices.size() == named.size(), "NAME=on|off lost an argument");
   const PrinterSetting setting = SettingFor(choices);
   Require(static_cast<std::size_t>(__builtin_popcount(setting.selectMask)) == choices.size(),
           "the record selects another number of options than were chosen");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -283,26 +284,31 @@ TEST_F(StateFileTest, LoadsSwitchesAndGrowsToTheHighestNumber) {
 }
 
 TEST_F(StateFileTest, MissingFileIsCreatedByTheFirstAppliedSet) {
-  PersistentPrinter printer(WithState());
-  Send(printer, SetCommand({{1, "11111111"}}));  // outside user setting mode: nothing to save
-  EXPECT_FALSE(std::filesystem::exists(path_));
-  Send(printer, Join({kEnter, SetCommand({{2, "00000110"}, {8, "10000000"}})}));
-  ASSERT_TRUE(std::filesystem::exists(path_));
-  const nlohmann::json state = ReadFile();
-  EXPECT_EQ(state["switches"].size(), 8u);
-  EXPECT_EQ(state["switches"]["2"], "00000110");
-  EXPECT_EQ(state["switches"]["8"], "10000000");
-  EXPECT_EQ(state["switches"]["1"], "00000000");
-  EXPECT_TRUE(printer.SaveError().empty());
-
-  // A new printer over the same file starts where the last one ended.
+  {
+    PersistentPrinter printer(WithState());
+    Send(printer, SetCommand({{1, "11111111"}}));  // outside user setting mode: nothing to save
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    Send(printer, Join({kEnter, SetCommand({{2, "00000110"}, {8, "10000000"}})}));
+    ASSERT_TRUE(std::filesystem::exists(path_));
+    const nlohmann::json state = ReadFile();
+    EXPECT_EQ(state["switches"].size(), 8u);
+    EXPECT_EQ(state["switches"]["2"], "00000110");
+    EXPECT_EQ(state["switches"]["8"], "10000000");
+    EXPECT_EQ(state["switches"]["1"], "00000000");
+    EXPECT_TRUE(printer.SaveError().empty());
+  }
+  // A new printer over the same file (the first has released its lock)
+  // starts where the last one ended.
   PersistentPrinter again(WithState());
   EXPECT_EQ(again.Switch(2), 0b110);
   EXPECT_EQ(again.Switch(8), 0x80);
-  // No temporary file is left behind.
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
-  EXPECT_EQ(files, 1);
+  // No temporary file is left behind: the state file and its lock file only.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"state.json", "state.json.lock"}));
 }
 
 TEST_F(StateFileTest, MalformedFilesAreRefusedAndKept) {

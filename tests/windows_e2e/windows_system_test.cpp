@@ -92,13 +92,10 @@ TEST(WindowsPorts, SimStateFileWithAWindowsPath) {
   EXPECT_EQ(saved.at(4), "11000011");
   result = RunExe({"--port", port, "read", "7"});
   EXPECT_NE(result.out.find("     7  00000010   02"), std::string::npos) << result.out;
-  // No temporary file is left beside it.
-  size_t entries = 0;
+  // No temporary file is left beside it (its lock file stays).
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_EQ(entry.path().filename(), "state.json");
-    ++entries;
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
   }
-  EXPECT_EQ(entries, 1u);
 }
 
 // Wine gives a program whose stderr is a terminal a console there, drawn

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Sources the generated bash completion of prncfg beside bash-completion and
+# completes a table of command lines, split into words as readline splits them.
+#   bash_completion_test.sh SCRIPT [BASH_COMPLETION]
+set -eo pipefail
+script=$(realpath "$1")
+library=${2:-/usr/share/bash-completion/bash_completion}
+# shellcheck source=/dev/null
+source "$library"
+# shellcheck source=/dev/null
+source "$script"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+touch a.json b.json state.json
+mkdir sub
+touch sub/inner.json
+
+# The words of LINE as bash hands them to a completion function: split at
+# blanks, and each run of = or : a word of its own (both are in
+# COMP_WORDBREAKS). A line that ends in a blank completes an empty word.
+split_words() {
+  local line=$1 token
+  words=()
+  for token in $line; do
+    while [[ -n $token ]]; do
+      if [[ $token =~ ^([=:]+|[^=:]+)(.*)$ ]]; then
+        words+=("${BASH_REMATCH[1]}")
+        token=${BASH_REMATCH[2]}
+      fi
+    done
+  done
+  [[ $line == *" " ]] && words+=("")
+  return 0
+}
+
+# completions LINE: what the completion function offers for LINE, one a line, sorted.
+completions() (
+  local -a words
+  split_words "$1"
+  COMP_WORDS=("${words[@]}")
+  COMP_CWORD=$((${#words[@]} - 1))
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _prncfg prncfg "${words[-1]}" "${words[-2]}"
+  if [[ ${#COMPREPLY[@]} -gt 0 ]]; then printf '%s\n' "${COMPREPLY[@]}" | sort; fi
+)
+
+failures=0
+# expect LINE WORD...: LINE completes to exactly these words.
+expect() {
+  local line=$1 actual wanted
+  shift
+  actual=$(completions "$line")
+  wanted=$(if [[ $# -gt 0 ]]; then printf '%s\n' "$@" | sort; fi)
+  if [[ $actual == "$wanted" ]]; then
+    echo "ok: '$line'"
+  else
+    echo "FAIL: '$line' completes to [${actual//$'\n'/ }], not [${wanted//$'\n'/ }]"
+    failures=$((failures + 1))
+  fi
+}
+
+# Commands and the settings group.
+expect "prncfg se" set settings
+expect "prncfg " read write set settings backup restore diff apply
+expect "prncfg settings " get set
+expect "prncfg --timeout 500 re" read restore
+expect "prncfg --port tcp:host:9100 --json d" diff
+
+# Options of the program and of each command; global ones after the command too.
+expect "prncfg --v" --version
+expect "prncfg read --j" --json
+expect "prncfg apply --ch" --check
+expect "prncfg settings set switch8Bit1=on --skip-e" --skip-enter --skip-exit
+expect "prncfg apply -" --backup --check --help --json --no-verify --port --quiet --timeout --trace -q
+
+# Port URIs: the kinds, a state file after sim:, devices after serial: and usblp:.
+expect "prncfg --port t" tcp:
+expect "prncfg --port " sim: serial: usblp: tcp:
+expect "prncfg --port=u" usblp:
+expect "prncfg read --port sim:st" state.json
+expect "prncfg --port sim:su" sub/
+expect "prncfg --port serial:$work/sub/i" "$work/sub/inner.json"
+expect "prncfg --port usblp:$work/b" "$work/b.json"
+expect "prncfg --port tcp:" 
+serial_default=$(completions "prncfg --port serial:")
+if grep -qx /dev/tty <<<"$serial_default" && ! grep -qv '^/dev/tty' <<<"$serial_default"; then
+  echo "ok: 'prncfg --port serial:' offers /dev/tty devices"
+else
+  echo "FAIL: 'prncfg --port serial:' offers [${serial_default//$'\n'/ }], not /dev/tty*"
+  failures=$((failures + 1))
+fi
+
+# The sixteen option names.
+expect "prncfg settings set switch5B" switch5Bit1Inverted= switch5Bit3= switch5Bit4=
+expect "prncfg settings set switch1Bit1=on switch6" switch6Bit1= switch6Bit1Alt=
+expect "prncfg settings set switch5Bit3=" on off
+expect "prncfg settings set switch5Bit3=of" off
+expect "prncfg settings get switch8Bit8" switch8Bit8 switch8Bit8Inverted
+expect "prncfg settings get --json switch1" switch1Bit1 switch1Bit5
+
+# File names where a file is expected, and nothing for numbers and bits.
+expect "prncfg backup " a.json b.json state.json sub
+expect "prncfg backup a.json " 
+expect "prncfg restore s" state.json sub
+expect "prncfg restore --backup " a.json b.json state.json sub
+expect "prncfg write 5=00000100 --backup=st" state.json
+expect "prncfg apply --check a" a.json
+expect "prncfg diff sub/" sub/inner.json
+expect "prncfg set " 
+expect "prncfg --timeout " 
+expect "prncfg nothing " 
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures completion case(s) failed"
+  exit 1
+fi

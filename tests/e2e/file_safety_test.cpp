@@ -1,0 +1,234 @@
+// What prncfg and prncfg-sim do to files that are not theirs to replace:
+// devices, FIFOs and directories are refused, links are followed, an input
+// is never overwritten by a backup, a state file that cannot be saved fails
+// the command, and a state file is bounded, locked and cleaned of leftovers.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "e2e_fixture.h"
+
+namespace prncfg::e2e {
+namespace {
+
+using nlohmann::json;
+
+// True when a --trace dump shows a byte sent.
+bool Sent(const std::string& stderr_text) {
+  return stderr_text.rfind("->", 0) == 0 || stderr_text.find("\n->") != std::string::npos;
+}
+
+bool IsFifo(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+class FileSafety : public ::testing::Test {
+ protected:
+  RunResult Cli(const std::vector<std::string>& args, const std::string& port = "") {
+    std::vector<std::string> full = {"--port", port.empty() ? "sim:" + state_ : port, "--trace",
+                                     "--timeout", "300"};
+    full.insert(full.end(), args.begin(), args.end());
+    return RunProgram(kCli, full);
+  }
+  std::string Backup(const std::string& bits) {
+    return R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": ")" +
+           bits + "\"}]}\n";
+  }
+
+  TempDir dir_;
+  std::string state_ = dir_.File("state.json");
+};
+
+TEST_F(FileSafety, OnlyRegularFilesAreReplaced) {
+  const std::string fifo = dir_.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::vector<std::string>> commands = {{"backup", fifo},
+                                                    {"set", "1.1=1", "--backup", fifo},
+                                                    {"write", "1=00000001", "--backup", fifo}};
+  // As root a rename over a device node succeeds, so only then does the
+  // refusal protect it. The node is the test's own (the same device as
+  // /dev/full), so that a prncfg that got it wrong spoils nothing else.
+  const std::string device = dir_.File("full");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
+    commands.push_back({"backup", device});
+  }
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.back());
+    const RunResult result = Cli(command);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+    EXPECT_FALSE(Sent(result.err)) << result.err;
+  }
+  EXPECT_TRUE(IsFifo(fifo));
+  if (root) {
+    struct stat info {};
+    ASSERT_EQ(lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device node was replaced";
+  } else {
+    std::cout << "[ SKIPPED  ] a device node as a target needs root to make one\n";
+  }
+}
+
+TEST_F(FileSafety, ALinkIsFollowedAndStaysALink) {
+  std::filesystem::create_directory(dir_.File("real"));
+  const std::string target = dir_.File("real/saved.json");
+  const std::string link = dir_.File("saved.json");
+  std::filesystem::create_symlink("real/saved.json", link);  // relative, dangling for now
+  ASSERT_EQ(Cli({"write", "1=10000001"}).status, 0);
+  RunResult result = Cli({"backup", link, "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ParseJson(ReadFile(target))["switches"][0]["bits"], "10000001");
+  // Again, now that the target exists: it is replaced, the link kept.
+  ASSERT_EQ(Cli({"write", "1=00000011"}).status, 0);
+  result = Cli({"backup", link, "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ParseJson(ReadFile(target))["switches"][0]["bits"], "00000011");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(FileSafety, ABackupNeverReplacesTheFileBeingRestored) {
+  const std::string good = dir_.File("good.json");
+  WriteFile(good, Backup("00001111"));
+  const std::string link = dir_.File("also-good.json");
+  std::filesystem::create_symlink(good, link);
+  for (const std::string& backup : {good, link}) {
+    SCOPED_TRACE(backup);
+    const RunResult result = Cli({"restore", good, "--backup", backup});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("is the file this command reads"), std::string::npos) << result.err;
+    EXPECT_FALSE(Sent(result.err)) << result.err;
+  }
+  const RunResult piped =
+      RunProgram("/bin/sh", {"-c", "\"$0\" --port \"$1\" restore - --backup \"$2\" < \"$2\"", kCli,
+                             "sim:" + state_, good});
+  EXPECT_EQ(piped.status, 2) << piped.err;
+  EXPECT_NE(piped.err.find("standard input"), std::string::npos) << piped.err;
+  EXPECT_EQ(ReadFile(good), Backup("00001111"));
+  EXPECT_FALSE(FileExists(state_)) << "something was written to the printer";
+}
+
+TEST_F(FileSafety, AStateFileThatCannotBeSavedFailsTheCommand) {
+  std::vector<std::string> places = {dir_.File("no-such-folder/state.json")};
+  if (geteuid() != 0) {
+    // Root writes into a read-only folder anyway.
+    std::filesystem::create_directory(dir_.File("read-only"));
+    WriteFile(dir_.File("read-only/state.json"), R"({"switches": {"1": "00000000"}})");
+    chmod(dir_.File("read-only").c_str(), 0555);
+    places.push_back(dir_.File("read-only/state.json"));
+  }
+  for (const auto& place : places) {
+    SCOPED_TRACE(place);
+    const std::string before = ReadFile(place);
+    for (const std::string json : {"", "--json"}) {
+      const RunResult result =
+          RunProgram(kCli, {"--port", "sim:" + place, json.empty() ? "-q" : json, "set", "1.1=1"});
+      EXPECT_EQ(result.status, 1) << result.out << result.err;
+      const std::string message =
+          json.empty() ? result.err : ParseJson(result.out)["error"]["message"].get<std::string>();
+      EXPECT_NE(message.find("Cannot save the state file " + place), std::string::npos) << message;
+      EXPECT_EQ(result.out.find("Wrote"), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(ReadFile(place), before);
+  }
+  chmod(dir_.File("read-only").c_str(), 0755);
+}
+
+TEST_F(FileSafety, StateFilesAreReadOnlyWhenRegularAndSmall) {
+  const std::string fifo = dir_.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir_.File("huge.json");
+  WriteFile(huge, "{\"switches\": {\"1\": \"00000000\"}}" + std::string(2 << 20, ' '));
+  for (const std::string& state : {std::string("/dev/zero"), fifo, huge}) {
+    SCOPED_TRACE(state);
+    RunResult result = RunProgram(kCli, {"--port", "sim:" + state, "read", "1"}, 20000);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("Cannot read the state file " + state), std::string::npos)
+        << result.err;
+    result = RunProgram(kSim, {"--tcp", "127.0.0.1:0", "--state", state}, 20000);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("prncfg-sim: Cannot read the state file " + state), std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(FileSafety, AServedStateFileIsInUse) {
+  SimServer server({"--tcp", "127.0.0.1:0", "--state", state_}, dir_.File("sim-stderr.txt"));
+  RunResult result =
+      RunProgram(kCli, {"--port", "sim:" + state_, "--timeout", "200", "set", "1.1=1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("is in use by another virtual printer"), std::string::npos)
+      << result.err;
+  result = RunProgram(kSim, {"--tcp", "127.0.0.1:0", "--state", state_}, 20000);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("prncfg-sim: The state file"), std::string::npos) << result.err;
+  EXPECT_FALSE(FileExists(state_));
+  server.process().Stop();
+  result = RunProgram(kCli, {"--port", "sim:" + state_, "set", "1.1=1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Two runs on one state file: the second waits for the first to finish
+// rather than load the state the first is about to change.
+TEST_F(FileSafety, ConcurrentRunsKeepBothWrites) {
+  Terminal terminal;
+  // busy=3: the first run holds the printer for about 1.5 s.
+  ChildProcess first(
+      Spawn{kCli, {"--port", "sim:" + state_ + "?busy=3", "set", "1.1=1"}, "", terminal.slave()});
+  terminal.CloseSlave();
+  ASSERT_TRUE(terminal.WaitFor("Writing [", 10000)) << terminal.Rest();
+  const RunResult second =
+      RunProgram(kCli, {"--port", "sim:" + state_, "--timeout", "10000", "set", "2.1=1"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(first.Collect(30000), 0) << terminal.Rest();
+  const auto saved = StateSwitches(state_);
+  EXPECT_EQ(saved.at(1), "00000001");
+  EXPECT_EQ(saved.at(2), "00000001");
+}
+
+TEST_F(FileSafety, ASaveRemovesTheLeftoversOfKilledSaves) {
+  const std::vector<std::string> leftovers = {"state.json.tmp.a1B2c3", "state.json.tmp.ZZZZZZ"};
+  const std::vector<std::string> others = {"state.json.tmp.too-long", "other.json.tmp.a1B2c3"};
+  for (const auto& name : leftovers) WriteFile(dir_.File(name), "{\"swi");
+  for (const auto& name : others) WriteFile(dir_.File(name), "keep");
+  ASSERT_EQ(Cli({"read", "1"}).status, 0);
+  EXPECT_TRUE(FileExists(dir_.File(leftovers[0]))) << "a read saves nothing";
+  ASSERT_EQ(Cli({"set", "1.1=1"}).status, 0);
+  for (const auto& name : leftovers) EXPECT_FALSE(FileExists(dir_.File(name))) << name;
+  for (const auto& name : others) EXPECT_EQ(ReadFile(dir_.File(name)), "keep") << name;
+}
+
+TEST(TcpUri, ExtraPartsAreMalformedAndIpv6LiteralsWork) {
+  for (const std::string port : {"tcp:127.0.0.1:9100:5", "tcp:::1", "tcp:host:1:2"}) {
+    SCOPED_TRACE(port);
+    const RunResult result = RunProgram(kCli, {"--port", port, "read"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("is not valid"), std::string::npos) << result.err;
+  }
+  TempDir dir;
+  std::unique_ptr<SimServer> server;
+  try {
+    server = std::make_unique<SimServer>(std::vector<std::string>{"--tcp", "[::1]:0"},
+                                         dir.File("sim-stderr.txt"));
+  } catch (const std::exception& error) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
+  }
+  ASSERT_EQ(server->uri().rfind("tcp:[::1]:", 0), 0u) << server->uri();
+  const RunResult result = RunProgram(kCli, {"--port", server->uri(), "read", "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("     1  00000000"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace prncfg::e2e
