@@ -141,6 +141,15 @@ typedef uint32_t PortStatus;
  * PRNCFG_PORT_OK or PRNCFG_PORT_NO_DATA (the count is valid with both, 0
  * allowed), or another status for an error. timeout is always
  * PRNCFG_TIMEOUT_INFINITE; how long to wait is the host's choice.
+ *
+ * A reply ends at a read that returns PRNCFG_PORT_OK and whose last byte is
+ * NUL (0x00), the last byte of every reply of the printer; a read that ends in
+ * another byte is followed by another, up to sixteen reads in all. So a good
+ * port returns as soon as the bytes it has collected end in NUL, without
+ * waiting for more, and otherwise once the line has been quiet for a moment
+ * (on a serial line about one and a half character times), so that a reply
+ * paced at line speed comes in a few reads, not one per byte. Waiting for a
+ * pause after every reply instead costs that pause once per switch read.
  */
 typedef PortStatus (PRNCFG_CALL *PortReadFunction)(uint8_t *buffer, uint32_t size,
                                                    uint32_t *received, uint32_t timeout);

@@ -1,10 +1,6 @@
 // The backup file's JSON: loading with a sentence for every flaw, and saving
-// through a temporary file renamed over the old one.
+// through the file rules' atomic replacement (file_safety.h).
 #include "backup_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -148,9 +144,10 @@ void CheckBackupTarget(const std::string& path, const std::string& input) {
     }
   }
   const std::string directory = host::files::FolderOf(target);
-  if (access(directory.c_str(), W_OK | X_OK) != 0) {
+  const host::files::FolderState folder = host::files::CheckFolder(directory);
+  if (folder != host::files::FolderState::kWritable) {
     Bad(path, "cannot be written: its directory " + directory + " is " +
-                  (errno == ENOENT ? "missing." : "not writable."));
+                  (folder == host::files::FolderState::kMissing ? "missing." : "not writable."));
   }
 }
 

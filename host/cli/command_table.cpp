@@ -2,6 +2,8 @@
 // options. Adding a command is its file and one row of the list below.
 #include "command_table.h"
 
+#include "connection.h"
+
 namespace prncfg::cli {
 
 // One row per command, in the order of prncfg --help; each names the Command
@@ -40,8 +42,9 @@ const std::vector<CommandGroup>& CommandGroups() {
 const std::vector<Argument>& GlobalArguments() {
   static const std::vector<Argument> arguments = {
       ValueOption("--port", "URI",
-                  "Printer connection: sim:[STATEFILE][?OPTIONS] (built-in virtual printer), "
-                  "serial:DEVICE[?baud=N], usblp:DEVICE or tcp:HOST[:PORT] (default port 9100)",
+                  std::string("Printer connection: ") + host::kPortForms +
+                      "; sim: is the built-in virtual printer, and TCP uses port 9100 unless "
+                      "one is given",
                   ValueKind::kUri, "sim:"),
       NumberOption("--timeout", "MS", "Milliseconds to wait for the printer before giving up",
                    "2000", 1, 600000),

@@ -1,8 +1,21 @@
 // The utility's contact with its console: standard streams found closed at
-// start, and interrupts (SIGINT, SIGTERM, Ctrl-C) held while the library works.
+// start, interrupts (SIGINT, SIGTERM, Ctrl-C) held while the library works,
+// and the terminal that the progress bar is drawn on.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
 namespace prncfg::cli {
+
+// True when `stream` (stdout or stderr) is a terminal or a console window, not
+// a file, a pipe or a device such as NUL. A Windows console is asked to take
+// control sequences here, as the bar's erasing uses them.
+bool IsTerminal(std::FILE* stream);
+
+// Erases the line of `width` characters that ends at the cursor and puts the
+// cursor at its start, leaving the terminal as it was.
+void EraseLine(std::FILE* stream, size_t width);
 
 // Gives a closed stdin, stdout or stderr a descriptor on which every transfer
 // fails, so that no file or device opened later takes its number (a printer

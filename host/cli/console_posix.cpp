@@ -1,5 +1,6 @@
-// The console on POSIX: closed standard descriptors filled, and SIGINT and
-// SIGTERM blocked in every thread and taken by sigwait on a watcher thread.
+// The console on POSIX: closed standard descriptors filled, SIGINT and
+// SIGTERM blocked in every thread and taken by sigwait on a watcher thread,
+// and the terminal known by isatty.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,13 @@
 #include "console.h"
 
 namespace prncfg::cli {
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+void EraseLine(std::FILE* stream, size_t /*width*/) {
+  // Carriage return, then erase the whole line.
+  std::fputs("\r\x1b[2K", stream);
+}
 
 void ProtectStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

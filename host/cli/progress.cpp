@@ -2,9 +2,9 @@
 // by the library's progress callback.
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "console.h"
 
 namespace prncfg::cli {
 namespace {
@@ -19,8 +19,7 @@ void Progress::Begin(const std::string& label) {
 
 void Progress::Finish() {
   if (drawn_) {
-    // Carriage return and erase-line leave the terminal as it was.
-    std::fputs("\r\x1b[2K", out_);
+    EraseLine(out_, drawnWidth_);
     std::fflush(out_);
     drawn_ = false;
   }
@@ -33,9 +32,11 @@ void Progress::Report(int32_t percent) {
   const int filled = percent * kBarWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '-');
-  std::fprintf(out_, "\r%s [%s] %3d%%", label_.c_str(), bar.c_str(), static_cast<int>(percent));
+  const int width =
+      std::fprintf(out_, "\r%s [%s] %3d%%", label_.c_str(), bar.c_str(), static_cast<int>(percent));
   std::fflush(out_);
   drawn_ = true;
+  drawnWidth_ = width > 1 ? static_cast<size_t>(width - 1) : 0;
 }
 
 int32_t Progress::Callback(int32_t percent, void* context) {
@@ -44,7 +45,7 @@ int32_t Progress::Callback(int32_t percent, void* context) {
 }
 
 bool ShouldDrawProgress(bool quiet, bool json, bool trace) {
-  return !quiet && !json && !trace && isatty(STDERR_FILENO) == 1;
+  return !quiet && !json && !trace && IsTerminal(stderr);
 }
 
 }  // namespace prncfg::cli

@@ -35,6 +35,7 @@ class Progress {
   std::FILE* out_;
   bool draw_;
   bool drawn_ = false;
+  size_t drawnWidth_ = 0;  // characters of the bar on screen
   std::string label_;
   int32_t last_ = -1;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command.h"
+#include "connection.h"
 #include "switch_text.h"
 
 namespace prncfg::cli {
@@ -43,7 +44,8 @@ const Command kReadCommand{
     {Positional("switches", "SWITCH", "Switch numbers, 1 to 255", ValueKind::kSwitchNumber, false,
                 true)},
     {{"prncfg read", "switches 1 to 8 of the built-in printer"},
-     {"prncfg --port serial:/dev/ttyUSB0 read 5 8", "switches 5 and 8 over a serial line"},
+     {std::string("prncfg --port serial:") + host::kSerialDeviceExample + " read 5 8",
+      "switches 5 and 8 over a serial line"},
      {"prncfg read --json 1", "switch 1 as a JSON document"}},
     Run,
 };

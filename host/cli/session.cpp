@@ -94,6 +94,12 @@ void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
                           (result != PRNCFG_OK || !leavesUserMode) &&
                           (result == PRNCFG_OK || progress_.Last() < kUserModeEnded);
   std::string message = result == PRNCFG_OK ? std::string() : ResultMessage(result, operation);
+  // What the port saw (a peer that hung up, a device that never stopped
+  // sending) says more than the result code alone.
+  if (result != PRNCFG_OK) {
+    const std::string reason = connection_->FailureReason();
+    if (!reason.empty()) message += " " + reason;
+  }
   if (!hint.empty()) message += " " + hint;
   if (result == PRNCFG_OK && !step.empty()) done_.push_back(step);
   if (InterruptHeld()) {

@@ -2,12 +2,7 @@
 // JSON with a sentence for every flaw.
 #include "user_file.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "exit_status.h"
 #include "file_safety.h"
@@ -48,22 +43,13 @@ std::string UserFile::Read() const {
         throw FileError(Named() + " cannot be read: " + reason + ".");
     }
   }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // A non-blocking stdin handed down by the caller: wait for its bytes.
-      pollfd wait{STDIN_FILENO, POLLIN, 0};
-      ::poll(&wait, 1, -1);
-      continue;
-    }
-    if (n < 0) throw FileError(Named() + " cannot be read: " + std::strerror(errno) + ".");
-    if (n == 0) return content;
-    content.append(buffer, static_cast<size_t>(n));
-    if (content.size() > kMaxUserFileBytes) {
+  switch (host::files::ReadStandardInput(kMaxUserFileBytes, content, reason)) {
+    case host::files::ReadOutcome::kRead:
+      return content;
+    case host::files::ReadOutcome::kTooLarge:
       throw FileError(Named() + " is larger than 1 MiB, far more than a " + kind + " holds.");
-    }
+    default:
+      throw FileError(Named() + " cannot be read: " + reason + ".");
   }
 }
 

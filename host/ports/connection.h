@@ -1,6 +1,7 @@
 // A connection to a printer, and the PortInterface record that hands it to the
-// library. One implementation per connection kind (virtual printer, serial,
-// USB printer class, TCP); OpenConnection picks one by URI.
+// library. Every kind (virtual printer, serial, USB printer class, TCP) is a
+// byte stream under the one timing of line_timing.h; OpenConnection picks the
+// kind by URI and the system's backend opens its stream.
 #pragma once
 
 #include <prncfg.h>
@@ -43,13 +44,26 @@ class Connection {
  public:
   virtual ~Connection() = default;
 
-  // The port functions of PortInterface, with the same contracts.
+  // The port functions of PortInterface, with the same contracts. A read
+  // returns as soon as the bytes it has collected end in NUL, the last byte
+  // of every reply; otherwise once the line has been quiet for a moment.
   virtual PortStatus Read(uint8_t* buffer, uint32_t size, uint32_t* received) = 0;
   virtual PortStatus Write(const uint8_t* buffer, uint32_t size, uint32_t* written) = 0;
   virtual bool IsOpen() const = 0;
-  // Throws away input bytes that arrived before a new exchange starts.
+  // Throws away input bytes that arrived before a new exchange starts; gives
+  // up on (and closes) a device that is still sending after one timeout.
   virtual void DiscardInput() = 0;
+  // Why the connection last failed or closed itself, as a sentence for the
+  // user ("The connection closed while reading from COM3."); empty while
+  // nothing has gone wrong.
+  virtual std::string FailureReason() const = 0;
 };
+
+// How this system names its ports, for help texts and messages: the URI
+// forms it opens ("sim:[STATEFILE][?OPTIONS], serial:DEVICE[?baud=N], ...")
+// and a serial device ("/dev/ttyUSB0", "COM3").
+extern const char* const kPortForms;
+extern const char* const kSerialDeviceExample;
 
 // Opens the connection that uri names:
 //   sim:[STATEFILE][?options]   the in-process virtual printer
@@ -73,10 +87,14 @@ class Connection {
 // Without STATEFILE nothing is kept after the connection closes.
 //
 // Reads wait as line_timing.h describes: a silent printer is reported after
-// about options.timeoutMs in all. Writes never block: a full kernel buffer is
-// PRNCFG_PORT_BUSY with the bytes it did take; a closed peer or a failed device
-// is PRNCFG_PORT_FAILURE, after which the connection is closed and writeCheck
+// about options.timeoutMs in all, and a device that never stops sending after
+// about the same. Writes never block: a full buffer is PRNCFG_PORT_BUSY with
+// the bytes it did take; a closed peer or a device that went away is
+// PRNCFG_PORT_FAILURE, after which the connection is closed and writeCheck
 // answers PRNCFG_PORT_NOT_OPEN.
+//
+// On Windows serial DEVICE is COMn (or \\.\COMn) and usblp: is refused with
+// a pointer to the printer's COM or network port.
 //
 // Throws ConnectionError: kBadUri for a malformed URI, kOpenFailed when the
 // device, host or state file cannot be opened.

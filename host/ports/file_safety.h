@@ -41,11 +41,18 @@ std::string ReplacementTarget(const std::string& path);
 // The folder a file lies in: "." for a bare name.
 std::string FolderOf(const std::string& path);
 
+// Whether a new file can be made in `folder`.
+enum class FolderState { kWritable, kMissing, kNotWritable };
+FolderState CheckFolder(const std::string& folder);
+
 // Reads all of a regular file of at most `maxBytes`. A FIFO is not waited
 // for, a device is not read at all.
 enum class ReadOutcome { kRead, kMissing, kDirectory, kNotRegular, kTooLarge, kFailed };
 ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::string& content,
                             std::string& reason);
+// Reads standard input to its end, at most `maxBytes` (kRead, kTooLarge or
+// kFailed), waiting for its bytes whatever it is: a file, a pipe, a console.
+ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string& reason);
 
 // Replaces the regular file at ReplacementTarget(path) with `contents` so
 // that a reader sees the old contents or the new, never a mix, also after a

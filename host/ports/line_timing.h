@@ -1,24 +1,47 @@
-// How long a port read waits, shared by every connection kind.
+// How long a port waits, and the connection that applies it to any byte
+// stream: written once for every connection kind and every system.
 //
 // The library collects one reply with up to 16 reads and no pause between
 // them: a read that returns PRNCFG_PORT_NO_DATA with no bytes is followed by
 // another while nothing has arrived, and ends the reply once something has;
-// a read that returns bytes with status 0 and no NUL at the end is followed by
-// another. So the waiting is measured per exchange, not per read: every write,
-// every discard of stale input and every delivery of bytes starts a new wait
-// of timeoutMs. A read waits for its first byte only until that wait runs out
-// and returns PRNCFG_PORT_NO_DATA at once after it has run out. A silent
-// printer is therefore reported after about timeoutMs in all: the first empty
-// read takes the whole wait, the other fifteen return immediately.
+// a read that returns bytes with status 0 ends the reply when its last byte
+// is NUL and is followed by another otherwise. So the waiting is measured per
+// exchange, not per read: every write, every discard of stale input and every
+// delivery of bytes starts a new wait of timeoutMs. A read waits for its first
+// byte only until that wait runs out and returns PRNCFG_PORT_NO_DATA at once
+// after it has run out. A silent printer is therefore reported after about
+// timeoutMs in all: the first empty read takes the whole wait, the other
+// fifteen return immediately.
 //
-// Once a byte has come, a read goes on collecting until the line has been
-// quiet for the quiet gap or the block is full, so that a reply paced at line
-// speed arrives in a few reads, not one per byte.
+// Once a byte has come, a read goes on collecting until
+//   - the bytes it holds end in NUL: that is how every reply of the printer
+//     ends, so the read returns at once instead of paying a quiet gap per
+//     reply;
+//   - the line has been quiet for the quiet gap, so that a reply paced at
+//     line speed arrives in a few reads, not one per byte;
+//   - the block is full, or one timeout has passed since the first byte (a
+//     device that never pauses cannot hold a read).
+//
+// Before an exchange the stale input is discarded: the driver's buffer is
+// emptied and what is readable at once is read and dropped. A device that is
+// still sending after one timeout of that is given up on: the connection is
+// closed with a reason, so the exchange fails within about timeoutMs.
+//
+// Writes never wait for the device: what it does not take at once is
+// PRNCFG_PORT_BUSY with the count it took. A peer that hangs up closes the
+// connection; bytes that came before are still delivered, and the next call
+// reports the loss.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "byte_stream.h"
+#include "connection.h"
 
 namespace prncfg::host {
 
@@ -36,8 +59,9 @@ class ReplyWait {
   void Restart() { deadline_ = Clock::now() + timeout_; }
 
   // When the wait for the first byte of a read ends.
-  Clock::time_point deadline() const { return deadline_; }
-  Clock::duration quietGap() const { return quietGap_; }
+  Clock::time_point Deadline() const { return deadline_; }
+  Clock::duration Timeout() const { return timeout_; }
+  Clock::duration QuietGap() const { return quietGap_; }
 
  private:
   Clock::duration timeout_;
@@ -53,10 +77,10 @@ inline std::chrono::nanoseconds CharacterTime(uint32_t baud) {
 // The quiet gap of a line at `baud`: one and a half character times. Bytes
 // paced at line speed arrive one character time apart, so half a character of
 // silence beyond that means the sender has paused; a sender that is merely
-// late splits a reply into one more read, which costs nothing. Every reply
-// pays the gap once, so it is kept short: at 9600 baud it is 1.6 ms against
-// the 11.5 ms of a switch reply. It is never below a millisecond, which
-// covers the scheduling jitter of the sending side on fast lines.
+// late splits a reply into one more read, which costs nothing. A reply that
+// ends in NUL does not wait for it; one that does not (garbled, or cut short)
+// pays it once. It is never below a millisecond, which covers the scheduling
+// jitter of the sending side on fast lines.
 inline std::chrono::nanoseconds QuietGapAt(uint32_t baud) {
   return std::max<std::chrono::nanoseconds>(3 * CharacterTime(baud) / 2,
                                             std::chrono::milliseconds(1));
@@ -65,5 +89,39 @@ inline std::chrono::nanoseconds QuietGapAt(uint32_t baud) {
 // Sockets and USB deliver a reply in one or a few bursts; a short fixed gap
 // joins the bursts of one reply.
 constexpr std::chrono::milliseconds kPacketQuietGap{2};
+
+// A connection over a byte stream with the timing above. `name` names the
+// device in failure reasons.
+class LineConnection : public Connection {
+ public:
+  using Clock = ReplyWait::Clock;
+
+  LineConnection(std::unique_ptr<ByteStream> stream, std::string name,
+                 const ConnectionOptions& options, Clock::duration quietGap);
+
+  PortStatus Read(uint8_t* buffer, uint32_t size, uint32_t* received) override;
+  PortStatus Write(const uint8_t* buffer, uint32_t size, uint32_t* written) override;
+  bool IsOpen() const override { return stream_ != nullptr; }
+  void DiscardInput() override;
+  std::string FailureReason() const override { return failureReason_; }
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  // Takes a failed stream result: the reason is kept, and a peer that has
+  // gone closes the connection.
+  PortStatus Fail(const ByteStream::Result& result, const char* doing);
+  void Close(const std::string& reason);
+  void Trace(TraceDirection direction, const uint8_t* bytes, size_t count) const;
+
+  std::unique_ptr<ByteStream> stream_;
+  std::string name_;
+  ConnectionOptions options_;
+  ReplyWait wait_;
+  std::string failureReason_;
+  // A failure met after bytes had come: those are delivered first, and the
+  // next read reports it.
+  std::optional<ByteStream::Result> pendingFailure_;
+};
 
 }  // namespace prncfg::host

@@ -1,194 +1,42 @@
-// Parses a port URI and opens the connection it names.
-#include <charconv>
-#include <string_view>
-#include <vector>
-
+// Opens the connection a port URI names: the backend's stream for the kind,
+// under the line timing with the quiet gap that suits the kind.
+#include "backend.h"
 #include "connection.h"
-#include "connection_kinds.h"
+#include "line_timing.h"
 #include "sim_connection.h"
+#include "uri.h"
 
 namespace prncfg::host {
-namespace {
-
-constexpr const char* kUriForms =
-    "use sim:[STATEFILE][?options], serial:DEVICE[?baud=N], usblp:DEVICE or tcp:HOST[:PORT]";
-
-[[noreturn]] void BadUri(const std::string& uri, const std::string& why) {
-  throw ConnectionError(ConnectionError::Kind::kBadUri,
-                        "The port '" + uri + "' is not valid: " + why + ".");
-}
-
-// A whole decimal number within [low, high], or false.
-bool ParseNumber(std::string_view text, long long low, long long high, long long* value) {
-  long long result = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, result);
-  if (text.empty() || ec != std::errc() || ptr != end || result < low || result > high) {
-    return false;
-  }
-  *value = result;
-  return true;
-}
-
-struct Query {
-  std::string path;
-  std::vector<std::pair<std::string, std::string>> items;  // name, value ("" if none)
-  std::vector<bool> hasValue;
-};
-
-Query SplitQuery(const std::string& rest) {
-  Query query;
-  const size_t mark = rest.find('?');
-  query.path = rest.substr(0, mark);
-  if (mark == std::string::npos) return query;
-  std::string_view options(rest);
-  options.remove_prefix(mark + 1);
-  while (true) {
-    const size_t amp = options.find('&');
-    const std::string_view item = options.substr(0, amp);
-    const size_t eq = item.find('=');
-    query.items.emplace_back(std::string(item.substr(0, eq)),
-                             eq == std::string_view::npos ? "" : std::string(item.substr(eq + 1)));
-    query.hasValue.push_back(eq != std::string_view::npos);
-    if (amp == std::string_view::npos) break;
-    options.remove_prefix(amp + 1);
-  }
-  return query;
-}
-
-std::unique_ptr<Connection> OpenSim(const std::string& uri, const Query& query,
-                                    const ConnectionOptions& options) {
-  SimOptions sim;
-  sim.stateFile = query.path;
-  // Another run on the same state file gets as long to finish as a printer
-  // gets to answer.
-  sim.lockWaitMs = options.timeoutMs;
-  for (size_t i = 0; i < query.items.size(); ++i) {
-    const std::string& name = query.items[i].first;
-    const std::string& value = query.items[i].second;
-    const bool hasValue = query.hasValue[i];
-    long long number = 0;
-    auto needNumber = [&](long long low, long long high) {
-      if (!hasValue || !ParseNumber(value, low, high, &number)) {
-        BadUri(uri, "sim option " + name + " takes a number from " + std::to_string(low) + " to " +
-                        std::to_string(high));
-      }
-      return number;
-    };
-    auto noValue = [&] {
-      if (hasValue) BadUri(uri, "sim option " + name + " takes no value");
-    };
-    if (name == "silent") {
-      noValue();
-      sim.faults.silent = true;
-    } else if (name == "noack") {
-      noValue();
-      sim.faults.noAck = true;
-    } else if (name == "ignore-set") {
-      noValue();
-      sim.faults.ignoreSet = true;
-    } else if (name == "garble") {
-      if (value == "header") {
-        sim.faults.garble = GarbleMode::kHeader;
-      } else if (value == "no-nul") {
-        sim.faults.garble = GarbleMode::kNoNul;
-      } else {
-        BadUri(uri, "sim option garble takes header or no-nul");
-      }
-    } else if (name == "chunk") {
-      sim.faults.chunk = static_cast<size_t>(needNumber(1, 65535));
-    } else if (name == "chunk-gap-ms") {
-      sim.faults.chunkGapMs = static_cast<int>(needNumber(0, 60000));
-    } else if (name == "baud") {
-      sim.faults.baud = static_cast<uint32_t>(needNumber(50, 4000000));
-    } else if (name == "switches") {
-      sim.switches = static_cast<int>(needNumber(1, 255));
-    } else if (name == "busy") {
-      sim.faults.busyWrites = static_cast<int>(needNumber(0, 1000000));
-    } else {
-      BadUri(uri, "unknown sim option '" + name +
-                      "' (known: silent, noack, ignore-set, garble, chunk, chunk-gap-ms, baud, "
-                      "switches, busy)");
-    }
-  }
-  try {
-    return std::make_unique<SimConnection>(sim, options);
-  } catch (const SimError& error) {
-    throw ConnectionError(ConnectionError::Kind::kOpenFailed, error.what());
-  }
-}
-
-std::unique_ptr<Connection> OpenSerialUri(const std::string& uri, const Query& query,
-                                          const ConnectionOptions& options) {
-  if (query.path.empty()) BadUri(uri, "serial: needs a device, for example serial:/dev/ttyUSB0");
-  uint32_t baud = kDefaultSerialBaud;
-  for (size_t i = 0; i < query.items.size(); ++i) {
-    const auto& [name, value] = query.items[i];
-    long long number = 0;
-    if (name != "baud") BadUri(uri, "serial: knows only the option baud=N");
-    if (!query.hasValue[i] || !ParseNumber(value, 1, 4000000, &number) ||
-        !IsSerialSpeed(static_cast<uint32_t>(number))) {
-      BadUri(uri,
-             "baud must be one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, "
-             "230400, 460800 or 921600");
-    }
-    baud = static_cast<uint32_t>(number);
-  }
-  return OpenSerial(query.path, baud, options);
-}
-
-std::unique_ptr<Connection> OpenTcpUri(const std::string& uri, const std::string& rest,
-                                       const ConnectionOptions& options) {
-  std::string host = rest;
-  std::string port;
-  if (!rest.empty() && rest.front() == '[') {
-    const size_t close = rest.find(']');
-    if (close == std::string::npos) BadUri(uri, "an IPv6 address needs its closing ]");
-    host = rest.substr(1, close - 1);
-    const std::string after = rest.substr(close + 1);
-    if (!after.empty()) {
-      if (after.front() != ':') BadUri(uri, "expected :PORT after the address");
-      port = after.substr(1);
-      if (port.empty()) BadUri(uri, "the port number is missing after ':'");
-    }
-  } else if (const size_t colon = rest.find(':'); colon != std::string::npos) {
-    host = rest.substr(0, colon);
-    port = rest.substr(colon + 1);
-    // HOST:PORT:EXTRA, or an IPv6 address without its brackets.
-    if (port.find(':') != std::string::npos) {
-      BadUri(uri,
-             "expected tcp:HOST[:PORT] with one ':' (an IPv6 address goes in brackets: "
-             "tcp:[::1]:9100)");
-    }
-    if (port.empty()) BadUri(uri, "the port number is missing after ':'");
-  }
-  if (host.empty()) BadUri(uri, "tcp: needs a host, for example tcp:192.168.1.50:9100");
-  if (host.find_first_of("?&/ ") != std::string::npos) BadUri(uri, "tcp: takes no options");
-  long long number = kDefaultTcpPort;
-  if (!port.empty() && !ParseNumber(port, 1, 65535, &number)) {
-    BadUri(uri, "the TCP port must be a number from 1 to 65535");
-  }
-  return OpenTcp(host, static_cast<uint16_t>(number), options);
-}
-
-}  // namespace
 
 std::unique_ptr<Connection> OpenConnection(const std::string& uri,
                                            const ConnectionOptions& options) {
-  const size_t colon = uri.find(':');
-  if (colon == std::string::npos) BadUri(uri, kUriForms);
-  const std::string scheme = uri.substr(0, colon);
-  const std::string rest = uri.substr(colon + 1);
-  if (scheme == "sim") return OpenSim(uri, SplitQuery(rest), options);
-  if (scheme == "serial") return OpenSerialUri(uri, SplitQuery(rest), options);
-  if (scheme == "usblp") {
-    const Query query = SplitQuery(rest);
-    if (query.path.empty()) BadUri(uri, "usblp: needs a device, for example usblp:/dev/usb/lp0");
-    if (!query.items.empty()) BadUri(uri, "usblp: takes no options");
-    return OpenUsbPrinter(query.path, options);
+  PortAddress address = ParsePortUri(uri);
+  switch (address.kind) {
+    case PortKind::kSim:
+      // Another run on the same state file gets as long to finish as a
+      // printer gets to answer.
+      address.sim.lockWaitMs = options.timeoutMs;
+      try {
+        return std::make_unique<SimConnection>(address.sim, options);
+      } catch (const SimError& error) {
+        throw ConnectionError(ConnectionError::Kind::kOpenFailed, error.what());
+      }
+    case PortKind::kSerial:
+      return std::make_unique<LineConnection>(OpenSerialStream(address.device, address.baud),
+                                              address.device, options, QuietGapAt(address.baud));
+    case PortKind::kUsbPrinter:
+      return std::make_unique<LineConnection>(OpenUsbPrinterStream(address.device), address.device,
+                                              options, kPacketQuietGap);
+    case PortKind::kTcp: {
+      const bool ipv6 = address.device.find(':') != std::string::npos;
+      const std::string name = (ipv6 ? "[" + address.device + "]" : address.device) + ":" +
+                               std::to_string(address.tcpPort);
+      return std::make_unique<LineConnection>(
+          OpenTcpStream(address.device, address.tcpPort, std::max(1, options.timeoutMs)),
+          "tcp:" + name, options, kPacketQuietGap);
+    }
   }
-  if (scheme == "tcp") return OpenTcpUri(uri, rest, options);
-  BadUri(uri, "unknown kind '" + scheme + ":'; " + kUriForms);
+  throw ConnectionError(ConnectionError::Kind::kBadUri, "The port '" + uri + "' is not valid.");
 }
 
 }  // namespace prncfg::host

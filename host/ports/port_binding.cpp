@@ -1,3 +1,5 @@
+// The PortInterface record over a Connection: the library's port functions
+// reach the current binding's connection through thread-local pointers.
 #include <cstdint>
 
 #include "connection.h"
@@ -19,7 +21,8 @@ void RefreshHandle() {
   if (tPort != nullptr) tPort->handle = HandleOf(tConnection);
 }
 
-PortStatus ReadThunk(uint8_t* buffer, uint32_t size, uint32_t* received, uint32_t /*timeout*/) {
+PortStatus PRNCFG_CALL ReadThunk(uint8_t* buffer, uint32_t size, uint32_t* received,
+                                 uint32_t /*timeout*/) {
   if (tConnection == nullptr) return PRNCFG_PORT_NOT_OPEN;
   if (buffer == nullptr || received == nullptr) return PRNCFG_PORT_FAILURE;
   const PortStatus status = tConnection->Read(buffer, size, received);
@@ -27,8 +30,8 @@ PortStatus ReadThunk(uint8_t* buffer, uint32_t size, uint32_t* received, uint32_
   return status;
 }
 
-PortStatus WriteThunk(const uint8_t* buffer, uint32_t size, uint32_t* written,
-                      uint32_t /*timeout*/) {
+PortStatus PRNCFG_CALL WriteThunk(const uint8_t* buffer, uint32_t size, uint32_t* written,
+                                  uint32_t /*timeout*/) {
   if (tConnection == nullptr) return PRNCFG_PORT_NOT_OPEN;
   if (buffer == nullptr || written == nullptr) return PRNCFG_PORT_FAILURE;
   const PortStatus status = tConnection->Write(buffer, size, written);
@@ -36,12 +39,12 @@ PortStatus WriteThunk(const uint8_t* buffer, uint32_t size, uint32_t* written,
   return status;
 }
 
-PortStatus WriteCheckThunk() {
+PortStatus PRNCFG_CALL WriteCheckThunk() {
   RefreshHandle();
   return HandleOf(tConnection) != 0 ? PRNCFG_PORT_OK : PRNCFG_PORT_NOT_OPEN;
 }
 
-PortStatus PrepareHookThunk() {
+PortStatus PRNCFG_CALL PrepareHookThunk() {
   if (tConnection != nullptr) tConnection->DiscardInput();
   return PRNCFG_PORT_OK;
 }

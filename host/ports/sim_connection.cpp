@@ -1,65 +1,77 @@
+// The virtual printer as a byte stream, and the connection over it.
 #include "sim_connection.h"
 
 #include <thread>
 
 namespace prncfg::host {
 
-SimConnection::SimConnection(const SimOptions& sim, const ConnectionOptions& options)
-    : printer_(sim),
-      options_(options),
-      wait_(options.timeoutMs, sim.faults.baud > 0
-                                   ? ReplyWait::Clock::duration(QuietGapAt(sim.faults.baud))
-                                   : ReplyWait::Clock::duration(kPacketQuietGap)),
-      busyLeft_(std::max(0, sim.faults.busyWrites)) {}
+// Waiting for the printer is sleeping until its next byte is due: nothing can
+// arrive that it has not queued already.
+class PrinterStream : public ByteStream {
+ public:
+  explicit PrinterStream(const SimOptions& sim)
+      : printer_(sim), busyLeft_(std::max(0, sim.faults.busyWrites)) {}
 
-void SimConnection::Trace(TraceDirection direction, const uint8_t* bytes, size_t count) const {
-  if (options_.trace && count > 0) options_.trace(direction, bytes, count);
-}
+  PersistentPrinter& Printer() { return printer_; }
 
-PortStatus SimConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* received) {
-  using Clock = VirtualPrinter::Clock;
-  *received = 0;
-  if (size == 0) return PRNCFG_PORT_OK;
-  // Nothing can arrive but what the printer has queued already, so waiting for
-  // the first byte is sleeping until it is due, or until the wait runs out.
-  if (!printer_.HasOutput() || printer_.NextDue() > wait_.deadline()) {
-    std::this_thread::sleep_until(wait_.deadline());
-    return PRNCFG_PORT_NO_DATA;
-  }
-  std::this_thread::sleep_until(printer_.NextDue());
-  uint32_t count = 0;
-  for (;;) {
-    const std::vector<uint8_t> due = printer_.TakeDue(Clock::now(), size - count);
-    std::copy(due.begin(), due.end(), buffer + count);
-    count += static_cast<uint32_t>(due.size());
+  Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
+    if (!printer_.HasOutput() || printer_.NextDue() > until) {
+      SleepUntil(until);
+      return {};
+    }
+    SleepUntil(printer_.NextDue());
+    const std::vector<uint8_t> due = printer_.TakeDue(Clock::now(), size);
+    std::copy(due.begin(), due.end(), buffer);
+    Result result;
+    result.count = due.size();
     // A piece of a chunked reply is delivered on its own, like a burst on a
-    // line after which the sender pauses.
-    if (count == size || printer_.Faults().chunk > 0 || !printer_.HasOutput()) break;
-    if (printer_.NextDue() > Clock::now() + wait_.quietGap()) break;
-    std::this_thread::sleep_until(printer_.NextDue());
+    // line after which the sender pauses; and once the queue is empty there
+    // is nothing more to wait for.
+    result.burstEnded = printer_.Faults().chunk > 0 || !printer_.HasOutput();
+    return result;
   }
-  Trace(TraceDirection::kReceived, buffer, count);
-  wait_.Restart();
-  *received = count;
-  return PRNCFG_PORT_OK;
+
+  Result Write(const uint8_t* data, size_t size) override {
+    if (busyLeft_ > 0) {
+      --busyLeft_;
+      return {};
+    }
+    printer_.Receive(data, size);
+    Result result;
+    result.count = size;
+    return result;
+  }
+
+  void DropPendingInput() override { printer_.TakeAll(); }
+
+ private:
+  // Some systems' sleeps end a little early; a byte is not taken before it
+  // is due.
+  static void SleepUntil(Clock::time_point until) {
+    while (Clock::now() < until) std::this_thread::sleep_until(until);
+  }
+
+  PersistentPrinter printer_;
+  int busyLeft_;
+};
+
+namespace {
+
+ReplyWait::Clock::duration SimQuietGap(const SimOptions& sim) {
+  if (sim.faults.baud > 0) return QuietGapAt(sim.faults.baud);
+  return kPacketQuietGap;
 }
 
-PortStatus SimConnection::Write(const uint8_t* buffer, uint32_t size, uint32_t* written) {
-  *written = 0;
-  if (busyLeft_ > 0) {
-    --busyLeft_;
-    return PRNCFG_PORT_BUSY;
-  }
-  Trace(TraceDirection::kSent, buffer, size);
-  printer_.Receive(buffer, size);
-  wait_.Restart();
-  *written = size;
-  return PRNCFG_PORT_OK;
-}
+}  // namespace
 
-void SimConnection::DiscardInput() {
-  printer_.TakeAll();
-  wait_.Restart();
-}
+SimConnection::SimConnection(const SimOptions& sim, const ConnectionOptions& options)
+    : SimConnection(new PrinterStream(sim), sim, options) {}
+
+SimConnection::SimConnection(PrinterStream* stream, const SimOptions& sim,
+                             const ConnectionOptions& options)
+    : LineConnection(std::unique_ptr<ByteStream>(stream),
+                     sim.stateFile.empty() ? "sim:" : "sim:" + sim.stateFile, options,
+                     SimQuietGap(sim)),
+      printer_(stream->Printer()) {}
 
 }  // namespace prncfg::host

@@ -3,6 +3,7 @@
 // after acknowledging user setting mode; and a TCP port nobody listens on.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -154,6 +155,25 @@ TEST(MissingSwitch, NamedWhenEarlierSwitchesAnswered) {
   EXPECT_EQ(result.err.find("answered for"), std::string::npos) << result.err;
 }
 
+// A device that never stops sending (here /dev/zero standing in for a USB
+// node that streams) is given up on after about --timeout with a message that
+// says so, instead of being drained for ever before the first command.
+TEST(StreamingDevice, GivenUpAfterAboutTheTimeout) {
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "text");
+    std::vector<std::string> args = {"--port", "usblp:/dev/zero", "--timeout", "500", "read", "1"};
+    if (json) args.insert(args.begin(), "--json");
+    const RunResult result = RunProgram(kCli, args, 20000);
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const std::string message =
+        json ? ParseJson(result.out)["error"]["message"].get<std::string>() : result.err;
+    EXPECT_NE(message.find("/dev/zero kept sending"), std::string::npos) << message;
+    if (json) {
+      EXPECT_EQ(ParseJson(result.out)["error"]["kind"], "printer");
+    }
+  }
+}
+
 // A loopback TCP listener on a free port, closed with the object.
 class Listener {
  public:
@@ -198,7 +218,8 @@ TEST(RefusedConnection, IsAPortFailure) {
 }
 
 // A printer that acknowledges user setting mode and then drops the line at
-// once (a reset, not an orderly close), as one that loses power would.
+// once, as one that loses power would: what the host sends next is refused
+// with a reset.
 class HangUpAfterAck {
  public:
   HangUpAfterAck() {
@@ -223,13 +244,16 @@ class HangUpAfterAck {
     while ((n = read(fd, buffer, sizeof buffer)) > 0) {
       seen.append(buffer, static_cast<size_t>(n));
       if (seen.find(enter) != std::string::npos) {
+        // The acknowledgement is held back (corked) until the socket is
+        // closed, so the host cannot read it before the printer is gone:
+        // the kernel answers the host's next command with a reset.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
         const char ack[] = {0x37, 0x20, 0x00};
         acknowledged_ = write(fd, ack, sizeof ack) == 3;
         break;
       }
     }
-    linger reset{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     close(fd);
   }
 

@@ -36,7 +36,7 @@ class Engine {
   }
   EngineHandle handle() { return engine_; }
   Connection& connection() { return *connection_; }
-  VirtualPrinter& sim() { return dynamic_cast<SimConnection&>(*connection_).printer(); }
+  VirtualPrinter& sim() { return dynamic_cast<SimConnection&>(*connection_).Printer(); }
 
  private:
   static ConnectionOptions Options(int timeoutMs) {

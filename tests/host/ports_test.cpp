@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -189,8 +190,8 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
       {});
   auto* sim = dynamic_cast<SimConnection*>(connection.get());
   ASSERT_NE(sim, nullptr);
-  const SimFaults& faults = sim->printer().Faults();
-  EXPECT_EQ(sim->printer().SwitchCount(), 12);
+  const SimFaults& faults = sim->Printer().Faults();
+  EXPECT_EQ(sim->Printer().SwitchCount(), 12);
   EXPECT_EQ(faults.busyWrites, 2);
   EXPECT_EQ(faults.baud, 9600u);
   EXPECT_EQ(faults.chunk, 3u);
@@ -199,9 +200,9 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
   EXPECT_TRUE(faults.noAck);
   EXPECT_TRUE(faults.silent);
   EXPECT_TRUE(faults.ignoreSet);
-  EXPECT_EQ(sim->printer().StateFile(), "");
+  EXPECT_EQ(sim->Printer().StateFile(), "");
   auto plain = OpenConnection("sim:", {});
-  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).printer().SwitchCount(), 8);
+  EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).Printer().SwitchCount(), 8);
 }
 
 TEST(SimPort, BusyWritesAcceptNothingThenEverything) {
@@ -339,6 +340,45 @@ TEST(SerialPort, RawModePassesEveryByteUnchanged) {
   // No echo: nothing the port received came back to the master.
   pollfd entry{master, POLLIN, 0};
   EXPECT_EQ(::poll(&entry, 1, 50), 0);
+  connection.reset();
+  ::close(slave);
+  ::close(master);
+}
+
+// A read ends at the reply's last byte: once the bytes it has taken end in
+// NUL it returns, without waiting for the quiet gap (12.5 ms at 1200 baud),
+// so bytes that come right after belong to the next read.
+TEST(SerialPort, ReadEndsAtAClosingNulWithoutWaitingForTheGap) {
+  int master = -1;
+  int slave = -1;
+  char name[128];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  auto connection = OpenConnection(std::string("serial:") + name + "?baud=1200", WithTimeout(1000));
+  const Bytes ack = {0x37, 0x20, 0x00};
+  const Bytes after = {0x41, 0x42};
+  std::atomic<bool> firstReadDone{false};
+  std::thread peer([&] {
+    ASSERT_EQ(::write(master, ack.data(), ack.size()), 3);
+    // The next bytes follow as soon as the port has taken the reply: once
+    // the terminal has held it and holds it no more, or the read is over.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool held = false;
+    while (!firstReadDone && Clock::now() < deadline) {
+      const int unread = Pending(slave);
+      if (unread > 0) held = true;
+      if (held && unread == 0) break;
+      std::this_thread::yield();
+    }
+    ASSERT_EQ(::write(master, after.data(), after.size()), 2);
+  });
+  uint8_t block[128];
+  uint32_t received = 0;
+  EXPECT_EQ(connection->Read(block, sizeof block, &received), PRNCFG_PORT_OK);
+  firstReadDone = true;
+  peer.join();
+  EXPECT_EQ(Bytes(block, block + received), ack);
+  EXPECT_EQ(connection->Read(block, sizeof block, &received), PRNCFG_PORT_OK);
+  EXPECT_EQ(Bytes(block, block + received), after);
   connection.reset();
   ::close(slave);
   ::close(master);

@@ -84,6 +84,37 @@ std::string ReplacementTarget(const std::string& path) {
   return target;
 }
 
+FolderState CheckFolder(const std::string& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return FolderState::kWritable;
+  return errno == ENOENT ? FolderState::kMissing : FolderState::kNotWritable;
+}
+
+ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string& reason) {
+  content.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // A non-blocking stdin handed down by the caller: wait for its bytes.
+      pollfd wait{STDIN_FILENO, POLLIN, 0};
+      ::poll(&wait, 1, -1);
+      continue;
+    }
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return ReadOutcome::kFailed;
+    }
+    if (n == 0) return ReadOutcome::kRead;
+    content.append(buffer, static_cast<size_t>(n));
+    if (content.size() > maxBytes) {
+      content.clear();
+      reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+      return ReadOutcome::kTooLarge;
+    }
+  }
+}
+
 ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::string& content,
                             std::string& reason) {
   content.clear();

@@ -119,6 +119,37 @@ std::string ReplacementTarget(const std::string& path) {
   return Narrow(std::wstring(buffer.data(), n));
 }
 
+FolderState CheckFolder(const std::string& folder) {
+  // Folder permissions are too many ways to know ahead: a folder that exists
+  // is tried, and a refusal is reported when the file is written.
+  const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FolderState::kMissing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderState::kWritable
+                                                 : FolderState::kNotWritable;
+}
+
+ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string& reason) {
+  content.clear();
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(input, buffer, sizeof buffer, &n, nullptr)) {
+      // The writing end of a pipe closed: that is the end of the input.
+      if (GetLastError() == ERROR_BROKEN_PIPE) return ReadOutcome::kRead;
+      reason = SystemText(GetLastError());
+      return ReadOutcome::kFailed;
+    }
+    if (n == 0) return ReadOutcome::kRead;
+    content.append(buffer, n);
+    if (content.size() > maxBytes) {
+      content.clear();
+      reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+      return ReadOutcome::kTooLarge;
+    }
+  }
+}
+
 ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::string& content,
                             std::string& reason) {
   content.clear();

@@ -5,20 +5,18 @@
 
 #include <cerrno>
 
-#include "connection_kinds.h"
-#include "fd_connection.h"
+#include "backend.h"
+#include "fd_stream.h"
 
 namespace prncfg::host {
 
-std::unique_ptr<Connection> OpenUsbPrinter(const std::string& device,
-                                           const ConnectionOptions& options) {
+std::unique_ptr<ByteStream> OpenUsbPrinterStream(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    const int error = errno;
     throw ConnectionError(ConnectionError::Kind::kOpenFailed,
-                          "Cannot open the USB printer " + device + ": " + ErrnoText(error) + ".");
+                          "Cannot open the USB printer " + device + ": " + ErrnoText(errno) + ".");
   }
-  return std::make_unique<FdConnection>(fd, device, options, kPacketQuietGap);
+  return std::make_unique<FdStream>(fd, FdKind::kDevice);
 }
 
 }  // namespace prncfg::host

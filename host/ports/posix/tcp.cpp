@@ -1,6 +1,6 @@
-// A raw TCP printer port. Commands are small and each waits for its reply, so
-// Nagle's algorithm is off: it would hold a request back until the previous
-// segment is acknowledged.
+// A raw TCP printer port over BSD sockets. Commands are small and each waits
+// for its reply, so Nagle's algorithm is off: it would hold a request back
+// until the previous segment is acknowledged.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,22 +10,11 @@
 
 #include <cerrno>
 
-#include "connection_kinds.h"
-#include "fd_connection.h"
+#include "backend.h"
+#include "fd_stream.h"
 
 namespace prncfg::host {
 namespace {
-
-class TcpConnection : public FdConnection {
- public:
-  TcpConnection(int fd, const std::string& name, const ConnectionOptions& options)
-      : FdConnection(fd, name, options, kPacketQuietGap) {}
-
- protected:
-  ssize_t WriteSome(const uint8_t* data, size_t size) override {
-    return ::send(fd(), data, size, MSG_NOSIGNAL);
-  }
-};
 
 // Connects a non-blocking socket within timeoutMs; returns 0 or an errno.
 int ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs) {
@@ -46,8 +35,8 @@ int ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeout
 
 }  // namespace
 
-std::unique_ptr<Connection> OpenTcp(const std::string& host, uint16_t port,
-                                    const ConnectionOptions& options) {
+std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port,
+                                          int connectTimeoutMs) {
   const std::string name =
       (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
   addrinfo hints{};
@@ -67,7 +56,7 @@ std::unique_ptr<Connection> OpenTcp(const std::string& host, uint16_t port,
       error = errno;
       continue;
     }
-    error = ConnectWithin(fd, a->ai_addr, a->ai_addrlen, std::max(1, options.timeoutMs));
+    error = ConnectWithin(fd, a->ai_addr, a->ai_addrlen, connectTimeoutMs);
     if (error == 0) break;
     ::close(fd);
     fd = -1;
@@ -80,7 +69,7 @@ std::unique_ptr<Connection> OpenTcp(const std::string& host, uint16_t port,
   }
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return std::make_unique<TcpConnection>(fd, name, options);
+  return std::make_unique<FdStream>(fd, FdKind::kSocket);
 }
 
 }  // namespace prncfg::host

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Times the Windows prncfg.exe under Wine reading switches 1 to 8 over a COM
+# port: COM12 of a fresh Wine prefix, linked to the pseudo-terminal of a Linux
+# prncfg-sim whose replies are paced like a 9600 baud line. Builds nothing.
+#
+#   bench/windows_read_com.sh BUILD_DIR WINDOWS_DIR [RUNS]
+#
+# BUILD_DIR holds the Linux prncfg-sim (build/), WINDOWS_DIR the prncfg.exe
+# to time with its prncfg.dll (dist/windows-x86_64/ or dist/windows-i686/, as
+# scripts/build-windows lays them out). Every time is the median of RUNS
+# (default 15) runs of the whole program under Wine. It prints the time the
+# printer spends sending the 8 replies (11 bytes of 10 bits each), prncfg.exe's
+# time and their ratio; and, to show where the rest goes, the time of the same
+# read from the built-in sim: (Wine's start of the program, the utility's own
+# work and its exit, with no line at all) and what is left per exchange.
+set -euo pipefail
+
+if [[ $# -lt 2 ]]; then
+  echo "usage: $0 BUILD_DIR WINDOWS_DIR [RUNS]" >&2
+  exit 2
+fi
+sim=$1/host/sim/prncfg-sim
+exe=$(cd "$2" && pwd)/prncfg.exe
+runs=${3:-15}
+for program in "$sim" "$exe"; do
+  if [[ ! -f $program ]]; then
+    echo "$0: $program is not built" >&2
+    exit 2
+  fi
+done
+command -v python3 >/dev/null || { echo "$0: python3 is needed for timing" >&2; exit 2; }
+wine_for=/usr/lib/wine/wine64
+if i686-w64-mingw32-objdump -f "$exe" 2>/dev/null | grep -q 'file format pei-i386'; then
+  wine_for=/usr/lib/wine/wine
+fi
+
+baud=9600
+work=$(mktemp -d)
+sim_pid=
+timer_pid=
+cleanup() {
+  if [[ -n $timer_pid ]]; then kill "$timer_pid" 2>/dev/null || true; wait "$timer_pid" 2>/dev/null || true; fi
+  if [[ -n $sim_pid ]]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+# shellcheck source=scripts/wine-env
+. "$(dirname "$0")/../scripts/wine-env"
+trap 'cleanup; prncfg_wine_cleanup' EXIT
+trap 'exit 130' INT TERM
+wineserver -p 2>/dev/null
+"$WINE64" wineboot >/dev/null 2>&1
+
+"$sim" --pty --baud "$baud" >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+uri=
+for _ in $(seq 1 100); do
+  uri=$(sed -n 's/^listening //p' "$work/sim.out")
+  [[ -n $uri ]] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [[ -z $uri ]]; then
+  echo "$0: prncfg-sim did not start: $(cat "$work/sim.err")" >&2
+  exit 1
+fi
+ln -sf "${uri#serial:}" "$WINEPREFIX/dosdevices/com12"
+
+# Runs prncfg.exe RUNS times with the given arguments and sets median (ms),
+# status (of the last run) and all (every run in ms).
+time_exe() {
+  python3 - "$runs" "$wine_for" "$exe" "$@" >"$work/timing" <<'PY' &
+import statistics, subprocess, sys, time
+runs, command = int(sys.argv[1]), sys.argv[2:]
+times, status = [], 0
+for _ in range(runs):
+    start = time.perf_counter()
+    status = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    times.append((time.perf_counter() - start) * 1000.0)
+print(f"{statistics.median(times):.1f} {status} " + ",".join(f"{t:.1f}" for t in times))
+PY
+  timer_pid=$!
+  wait "$timer_pid"
+  timer_pid=
+  read -r median status all <"$work/timing"
+  if [[ $status -ne 0 ]]; then
+    echo "$0: prncfg.exe $* gave exit status $status" >&2
+    exit 1
+  fi
+}
+
+time_exe --port sim: read
+fixed_ms=$median
+time_exe --port "serial:COM12?baud=$baud" read
+reply_ms=$(python3 -c "print(f'{8 * 11 * 10 / $baud * 1000:.2f}')")
+python3 - "$median" "$reply_ms" "$fixed_ms" "$all" "$exe" <<'PY'
+import sys
+total, reply, fixed = map(float, sys.argv[1:4])
+runs, exe = sys.argv[4], sys.argv[5]
+rest = total - reply - fixed
+print(f"{exe} under Wine, read 1..8 over COM12 at 9600 baud ({runs.count(',') + 1} runs)")
+print(f"  the printer sends replies for {reply:.2f} ms (8 x 11 bytes x 10 bits)")
+print(f"  prncfg.exe read takes {total:.1f} ms (runs: {runs}); ratio {total / reply:.3f}")
+print(f"  of that, {fixed:.1f} ms is Wine starting the program, its own work and its exit")
+print(f"  (read on sim:), and {rest:.1f} ms is beyond the wire time for the 8 exchanges")
+print(f"  ({rest / 8:.2f} ms each); without the start, the ratio is {(total - fixed) / reply:.3f}")
+PY

@@ -1,0 +1,25 @@
+// What each operating system's backend provides (posix/ or windows/, one is
+// built): the streams of the connection kinds, and (declared in connection.h)
+// how the system names them.
+// Every opener throws ConnectionError with one sentence that names the device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "byte_stream.h"
+#include "connection.h"
+
+namespace prncfg::host {
+
+// A serial port at `baud` (one of kSerialSpeeds), 8N1, raw, no flow control,
+// its input emptied.
+std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t baud);
+// A USB printer-class device node, read and written as it is.
+std::unique_ptr<ByteStream> OpenUsbPrinterStream(const std::string& device);
+// A TCP connection to host:port, made within connectTimeoutMs.
+std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port,
+                                          int connectTimeoutMs);
+
+}  // namespace prncfg::host

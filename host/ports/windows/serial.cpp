@@ -1,0 +1,184 @@
+// A serial port through the Win32 communications API: CreateFile on the COM
+// device, 8N1 raw through SetCommState (no flow control, no byte dropped or
+// replaced), the waits through COMMTIMEOUTS and the discard through PurgeComm.
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "backend.h"
+#include "system_error.h"
+
+namespace prncfg::host {
+namespace {
+
+// COMMTIMEOUTS cannot say "return at the first byte" on every driver (nor
+// under Wine), but every driver honours an interval timeout: with the
+// smallest one a read returns about a millisecond after the bytes stop
+// coming, or at its total timeout with nothing. The line timing above asks
+// again while a reply is incomplete.
+constexpr DWORD kReadIntervalMs = 1;
+
+// Errors after which the handle will never carry bytes again: the device
+// (a USB adapter, the far side of a virtual port) went away.
+bool DeviceGone(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_NOT_READY:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEV_NOT_EXIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Milliseconds from now until `until`, rounded up so that a wait never ends
+// early; 0 when it has passed.
+DWORD MillisecondsUntil(ByteStream::Clock::time_point until) {
+  const auto left = until - ByteStream::Clock::now();
+  if (left <= ByteStream::Clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<DWORD>(std::min<long long>(ms, MAXDWORD - 1));
+}
+
+class SerialStream : public ByteStream {
+ public:
+  explicit SerialStream(HANDLE handle) : handle_(handle) {}
+  ~SerialStream() override { CloseHandle(handle_); }
+  SerialStream(const SerialStream&) = delete;
+  SerialStream& operator=(const SerialStream&) = delete;
+
+  // The write timeouts: a write may take its bytes' time on the line and a
+  // little more; what a stalled port has not taken by then is reported back
+  // as not taken, so the caller sees a full buffer rather than a hang.
+  bool Configure(uint32_t baud) {
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;  // no waiting until a read says otherwise
+    timeouts.WriteTotalTimeoutMultiplier = 2 * ((10000 + baud - 1) / baud);
+    timeouts.WriteTotalTimeoutConstant = 100;
+    if (!SetCommTimeouts(handle_, &timeouts)) return false;
+    timeouts_ = timeouts;
+    return true;
+  }
+
+  Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
+    const DWORD waitMs = MillisecondsUntil(until);
+    COMMTIMEOUTS timeouts = timeouts_;
+    timeouts.ReadIntervalTimeout = waitMs == 0 ? MAXDWORD : kReadIntervalMs;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = waitMs;
+    if (timeouts.ReadIntervalTimeout != timeouts_.ReadIntervalTimeout ||
+        timeouts.ReadTotalTimeoutConstant != timeouts_.ReadTotalTimeoutConstant ||
+        timeouts.ReadTotalTimeoutMultiplier != timeouts_.ReadTotalTimeoutMultiplier) {
+      if (!SetCommTimeouts(handle_, &timeouts)) return Failure(GetLastError());
+      timeouts_ = timeouts;
+    }
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return Failure(GetLastError());
+    Result result;
+    result.count = got;
+    return result;
+  }
+
+  Result Write(const uint8_t* data, size_t size) override {
+    DWORD put = 0;
+    const DWORD offered = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+    if (!WriteFile(handle_, data, offered, &put, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_TIMEOUT && error != ERROR_SEM_TIMEOUT) return Failure(error);
+    }
+    Result result;
+    result.count = put;
+    return result;
+  }
+
+  void DropPendingInput() override { PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR); }
+
+ private:
+  Result Failure(DWORD error) {
+    // A line error (framing, overrun) holds the port until it is cleared.
+    DWORD errors = 0;
+    ClearCommError(handle_, &errors, nullptr);
+    Result result;
+    result.status = DeviceGone(error) ? Status::kPeerClosed : Status::kFailed;
+    result.error = SystemErrorText(error);
+    return result;
+  }
+
+  HANDLE handle_;
+  COMMTIMEOUTS timeouts_{};
+};
+
+// COM1 to COM9 open by their names; every COM port, COM10 and above
+// included, opens as \\.\COMn.
+std::string DevicePath(const std::string& device) {
+  if (device.rfind("\\\\.\\", 0) == 0) return device;
+  const bool comName =
+      device.size() > 3 && std::toupper(static_cast<unsigned char>(device[0])) == 'C' &&
+      std::toupper(static_cast<unsigned char>(device[1])) == 'O' &&
+      std::toupper(static_cast<unsigned char>(device[2])) == 'M' &&
+      std::all_of(device.begin() + 3, device.end(),
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  return comName ? "\\\\.\\" + device : device;
+}
+
+[[noreturn]] void OpenFailed(const std::string& message) {
+  throw ConnectionError(ConnectionError::Kind::kOpenFailed, message);
+}
+
+}  // namespace
+
+const char* const kSerialDeviceExample = "COM3";
+const char* const kPortForms = "sim:[STATEFILE][?OPTIONS], serial:COMn[?baud=N] or tcp:HOST[:PORT]";
+
+std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t baud) {
+  const HANDLE handle = CreateFileA(DevicePath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const bool taken = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    OpenFailed("Cannot open the serial port " + device + ": " + SystemErrorText(error) +
+               (taken ? " (another program may be using it)." : "."));
+  }
+  // Owned from here on, so every failure below closes it.
+  auto stream = std::make_unique<SerialStream>(handle);
+  DCB line{};
+  line.DCBlength = sizeof line;
+  if (!GetCommState(handle, &line)) {
+    OpenFailed(device + " is not a serial port: " + SystemErrorText(GetLastError()) + ".");
+  }
+  line.BaudRate = baud;
+  line.ByteSize = 8;
+  line.Parity = NOPARITY;
+  line.StopBits = ONESTOPBIT;
+  line.fBinary = TRUE;
+  line.fParity = FALSE;
+  line.fOutxCtsFlow = FALSE;
+  line.fOutxDsrFlow = FALSE;
+  line.fDsrSensitivity = FALSE;
+  line.fOutX = FALSE;
+  line.fInX = FALSE;
+  line.fTXContinueOnXoff = TRUE;
+  line.fErrorChar = FALSE;
+  line.fNull = FALSE;  // every reply ends in NUL: it must not be dropped
+  line.fAbortOnError = FALSE;
+  line.fDtrControl = DTR_CONTROL_ENABLE;
+  line.fRtsControl = RTS_CONTROL_ENABLE;
+  if (!SetCommState(handle, &line) || !stream->Configure(baud)) {
+    OpenFailed("Cannot set " + device + " to " + std::to_string(baud) +
+               " baud, 8N1, raw: " + SystemErrorText(GetLastError()) + ".");
+  }
+  // Whatever the line held before this connection is not a reply to it.
+  PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+  return stream;
+}
+
+}  // namespace prncfg::host

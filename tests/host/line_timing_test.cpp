@@ -1,0 +1,188 @@
+// The line timing over a scripted byte stream: what a read asks the stream to
+// wait for, where it stops collecting, how a discard ends, and how failures
+// surface. The real streams are tested over ptys and sockets in ports_test.
+#include "line_timing.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <thread>
+
+#include "printer_bytes.h"
+
+namespace prncfg::host {
+namespace {
+
+using test::Bytes;
+using Clock = ByteStream::Clock;
+
+// Hands out scripted pieces, one per Read, and remembers until when each read
+// was allowed to wait. With the script used up it has nothing, and comes back
+// with it after a millisecond whatever `until` says, like a timer that ends
+// early; or, when flooding, it has a fresh piece of bytes on every call.
+class ScriptedStream : public ByteStream {
+ public:
+  struct Piece {
+    Bytes bytes;
+    Status status = Status::kOk;
+  };
+
+  std::deque<Piece> script;
+  bool flooding = false;
+  std::vector<Clock::time_point> untils;
+  size_t writeRoom = SIZE_MAX;  // bytes the device takes before its buffer is full
+  Status writeStatus = Status::kOk;
+
+  Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
+    untils.push_back(until);
+    Result result;
+    if (script.empty()) {
+      if (flooding) {
+        result.count = std::min<size_t>(size, 64);
+        std::fill(buffer, buffer + result.count, 0x55);
+      } else if (until > Clock::now()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return result;
+    }
+    const Piece piece = script.front();
+    script.pop_front();
+    result.count = std::min(size, piece.bytes.size());
+    std::copy(piece.bytes.begin(), piece.bytes.begin() + static_cast<long>(result.count), buffer);
+    result.status = piece.status;
+    if (piece.status != Status::kOk) result.error = "scripted failure";
+    return result;
+  }
+
+  Result Write(const uint8_t*, size_t size) override {
+    Result result;
+    result.status = writeStatus;
+    result.count = std::min(size, writeRoom);
+    writeRoom -= result.count;
+    return result;
+  }
+};
+
+struct Line {
+  explicit Line(int timeoutMs = 200) {
+    auto owned = std::make_unique<ScriptedStream>();
+    stream = owned.get();
+    ConnectionOptions options;
+    options.timeoutMs = timeoutMs;
+    connection = std::make_unique<LineConnection>(std::move(owned), "COM7", options,
+                                                  std::chrono::milliseconds(3));
+  }
+  PortStatus Read(Bytes& into, uint32_t size = 128) {
+    uint8_t block[128];
+    uint32_t received = 0;
+    const PortStatus status = connection->Read(block, size, &received);
+    into.assign(block, block + received);
+    return status;
+  }
+
+  ScriptedStream* stream;
+  std::unique_ptr<LineConnection> connection;
+};
+
+TEST(LineTiming, ReadStopsAtAClosingNulAndOtherwiseWaitsOnlyTheQuietGap) {
+  Line line;
+  line.stream->script = {{{0x37, 0x20, 0x00}}};
+  Bytes got;
+  ASSERT_EQ(line.Read(got), PRNCFG_PORT_OK);
+  EXPECT_EQ(got, (Bytes{0x37, 0x20, 0x00}));
+  EXPECT_EQ(line.stream->untils.size(), 1u) << "waited for more after the NUL";
+
+  // Without a NUL the read asks for more, each time no longer than the gap.
+  line.stream->script = {{{0x37, 0x21}}, {{0x30, 0x31}}};
+  line.stream->untils.clear();
+  const auto before = Clock::now();
+  ASSERT_EQ(line.Read(got), PRNCFG_PORT_OK);
+  EXPECT_EQ(got, (Bytes{0x37, 0x21, 0x30, 0x31}));
+  ASSERT_EQ(line.stream->untils.size(), 3u);  // the first bytes, then two gaps
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_LE(line.stream->untils[i], Clock::now() + std::chrono::milliseconds(3));
+    EXPECT_GE(line.stream->untils[i], before);
+  }
+}
+
+TEST(LineTiming, CollectingEndsWhenTheBlockIsFull) {
+  Line line;
+  line.stream->flooding = true;
+  Bytes got;
+  ASSERT_EQ(line.Read(got, 100), PRNCFG_PORT_OK);
+  EXPECT_EQ(got.size(), 100u);
+}
+
+// The wait is per exchange: a read waits for the first byte until the
+// deadline, even over a stream that comes back early, and once the deadline
+// has passed the library's other empty reads return at once.
+TEST(LineTiming, EmptyReadsShareTheExchangesWait) {
+  Line line(30);
+  Bytes got;
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_NO_DATA);
+  const auto& untils = line.stream->untils;
+  const Clock::time_point deadline = untils.front();
+  EXPECT_GE(Clock::now(), deadline);
+  for (const auto until : untils) EXPECT_EQ(until, deadline);
+  const size_t calls = untils.size();
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_NO_DATA);
+  EXPECT_EQ(untils.size(), calls + 1);
+  EXPECT_EQ(untils.back(), deadline);
+
+  // Delivered bytes give the printer a whole timeout again.
+  line.stream->script = {{{0x00}}};
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_OK);
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_NO_DATA);
+  EXPECT_GT(untils.back(), deadline);
+}
+
+TEST(LineTiming, BytesBeforeAHangUpAreDeliveredAndTheNextReadFails) {
+  Line line;
+  line.stream->script = {{{0x37, 0x21}}, {{}, ByteStream::Status::kPeerClosed}};
+  Bytes got;
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_OK);
+  EXPECT_EQ(got, (Bytes{0x37, 0x21}));
+  EXPECT_TRUE(line.connection->IsOpen());
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_FAILURE);
+  EXPECT_FALSE(line.connection->IsOpen());
+  EXPECT_NE(line.connection->FailureReason().find("closed while reading from COM7"),
+            std::string::npos)
+      << line.connection->FailureReason();
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_NOT_OPEN);
+}
+
+TEST(LineTiming, DiscardDropsStaleBytesWithoutWaiting) {
+  Line line;
+  line.stream->script = {{{0x37, 0x20}}, {{0x00}}};
+  line.connection->DiscardInput();
+  EXPECT_TRUE(line.connection->IsOpen());
+  ASSERT_EQ(line.stream->untils.size(), 3u);  // two stale pieces, then nothing
+  for (const auto until : line.stream->untils) EXPECT_LE(until, Clock::now());
+}
+
+TEST(LineTiming, DiscardGivesUpOnADeviceThatNeverStopsSending) {
+  Line line(50);
+  line.stream->flooding = true;
+  line.connection->DiscardInput();
+  EXPECT_FALSE(line.connection->IsOpen());
+  EXPECT_NE(line.connection->FailureReason().find("COM7 kept sending bytes"), std::string::npos)
+      << line.connection->FailureReason();
+  uint32_t written = 0;
+  const uint8_t request[] = {0x1D};
+  EXPECT_EQ(line.connection->Write(request, 1, &written), PRNCFG_PORT_NOT_OPEN);
+}
+
+TEST(LineTiming, AFullBufferIsBusyWithWhatItTook) {
+  Line line;
+  line.stream->writeRoom = 3;
+  const uint8_t request[7] = {};
+  uint32_t written = 0;
+  EXPECT_EQ(line.connection->Write(request, 7, &written), PRNCFG_PORT_BUSY);
+  EXPECT_EQ(written, 3u);
+  line.stream->writeStatus = ByteStream::Status::kPeerClosed;
+  EXPECT_EQ(line.connection->Write(request, 7, &written), PRNCFG_PORT_FAILURE);
+  EXPECT_FALSE(line.connection->IsOpen());
+}
+
+}  // namespace
+}  // namespace prncfg::host

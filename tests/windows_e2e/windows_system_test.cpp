@@ -1,0 +1,155 @@
+// What is Windows' own in prncfg.exe, under Wine: the ports it refuses or
+// cannot open, the sim: state file under a Windows path, the help's port
+// names, and the progress bar on a console.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <thread>
+
+#include "wine_printer.h"
+
+namespace prncfg::windows_e2e {
+namespace {
+
+TEST(WindowsPorts, UsbPrinterNodesAreRefusedWithThePortsToUse) {
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = {"--port", "usblp:/dev/usb/lp0", "read"};
+    if (json) args.insert(args.begin(), "--json");
+    const RunResult result = RunExe(args);
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    const std::string message =
+        json ? e2e::ParseJson(result.out)["error"]["message"].get<std::string>() : result.err;
+    EXPECT_NE(message.find("not available on Windows"), std::string::npos) << message;
+    EXPECT_NE(message.find("serial:COM3"), std::string::npos) << message;
+    EXPECT_NE(message.find("tcp:HOST"), std::string::npos) << message;
+  }
+}
+
+// A TCP printer port that takes the connection and closes it at once: the
+// command fails, and the message says that the connection closed.
+TEST(WindowsPorts, TcpPeerThatHangsUp) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::thread peer([listener] {
+    const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection >= 0) close(connection);
+  });
+  const std::string uri = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const RunResult result = RunExe({"--port", uri, "read", "1"});
+  shutdown(listener, SHUT_RDWR);  // wakes accept() if prncfg.exe never came
+  peer.join();
+  close(listener);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("The connection closed while"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(uri), std::string::npos) << result.err;
+}
+
+TEST(WindowsPorts, ComPortThatDoesNotExist) {
+  const RunResult result = RunExe({"--port", "serial:COM99", "read"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Cannot open the serial port COM99"), std::string::npos) << result.err;
+}
+
+TEST(WindowsPorts, ClosedTcpPortIsRefused) {
+  // A port on 127.0.0.1 that nobody listens on: a sim started and stopped.
+  std::string uri;
+  {
+    TempDir dir;
+    WindowsPrinter printer(Line::kTcp, dir);
+    uri = printer.uri();
+  }
+  const RunResult result = RunExe({"--port", uri, "--timeout", "1000", "read"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Cannot connect to the printer at 127.0.0.1:"), std::string::npos)
+      << result.err;
+}
+
+// The built-in printer keeps its state in a file named the Windows way, and
+// replaces it whole on every write.
+TEST(WindowsPorts, SimStateFileWithAWindowsPath) {
+  TempDir dir;
+  const std::string port = "sim:" + WindowsPath(dir.File("state.json"));
+  RunResult result = RunExe({"--port", port, "set", "7.2=1"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  result = RunExe({"--port", port, "write", "4=11000011"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto saved = e2e::StateSwitches(dir.File("state.json"));
+  EXPECT_EQ(saved.at(7), "00000010");
+  EXPECT_EQ(saved.at(4), "11000011");
+  result = RunExe({"--port", port, "read", "7"});
+  EXPECT_NE(result.out.find("     7  00000010   02"), std::string::npos) << result.out;
+  // No temporary file is left beside it (its lock file stays).
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+  }
+}
+
+// Wine gives a program whose stderr is a terminal a console there, drawn
+// with its own control sequences; what it shows is the bar.
+std::string ShownOnConsole(const std::vector<std::string>& args) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return "";
+  }
+  std::vector<std::string> full = {Wine().exe};
+  full.insert(full.end(), args.begin(), args.end());
+  std::string drawn;
+  {
+    e2e::ChildProcess child(e2e::Spawn{Wine().wine, full, "", slave});
+    close(slave);
+    EXPECT_EQ(child.Collect(60000), 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0) drawn.append(buffer, n);
+  }
+  close(master);
+  // Drops the control sequences (ESC [ ... final letter) between the characters.
+  std::string shown;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (drawn[i] == '\x1b' && i + 1 < drawn.size() && drawn[i + 1] == '[') {
+      i += 2;
+      while (i < drawn.size() && !std::isalpha(static_cast<unsigned char>(drawn[i]))) ++i;
+      continue;
+    }
+    shown += drawn[i];
+  }
+  return shown;
+}
+
+TEST(WindowsConsole, ProgressBarOnlyOnAConsole) {
+  const std::string shown = ShownOnConsole({"--port", "sim:", "read"});
+  EXPECT_NE(shown.find("Reading ["), std::string::npos) << shown;
+  EXPECT_NE(shown.find("100%"), std::string::npos) << shown;
+  EXPECT_EQ(ShownOnConsole({"--port", "sim:", "--quiet", "read"}).find("Reading"),
+            std::string::npos);
+}
+
+TEST(WindowsPorts, HelpNamesComPorts) {
+  RunResult result = RunExe({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("serial:COMn"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("usblp"), std::string::npos) << result.out;
+  result = RunExe({"read", "--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("prncfg --port serial:COM3 read"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace prncfg::windows_e2e
