@@ -13,6 +13,8 @@
 # Ansible writes stays in a temporary directory, removed at the end with the
 # printers stopped.
 set -euo pipefail
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 if [[ $# -lt 1 ]]; then
   echo "usage: $0 BUILD_DIR [FORKS]" >&2
@@ -22,12 +24,7 @@ build=$(cd "$1" && pwd)
 forks=${2:-25}
 cli=$build/host/cli/prncfg
 sim=$build/host/sim/prncfg-sim
-for program in "$cli" "$sim"; do
-  if [[ ! -x $program ]]; then
-    echo "$0: $program is not built" >&2
-    exit 2
-  fi
-done
+require_built "$cli" "$sim"
 command -v ansible-playbook >/dev/null || { echo "$0: ansible-playbook is needed" >&2; exit 2; }
 collections=$(cd "$(dirname "$0")/../contrib/ansible" && pwd)
 sizes=(1 20 100)

@@ -18,6 +18,8 @@
 #   - the time until a silent printer is reported, against --timeout (goal:
 #     within the timeout plus 20%).
 set -euo pipefail
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 if [[ $# -lt 1 ]]; then
   echo "usage: $0 BUILD_DIR [RUNS]" >&2
@@ -27,12 +29,7 @@ build=$1
 runs=${2:-7}
 cli=$build/host/cli/prncfg
 sim=$build/host/sim/prncfg-sim
-for program in "$cli" "$sim"; do
-  if [[ ! -x $program ]]; then
-    echo "$0: $program is not built" >&2
-    exit 2
-  fi
-done
+require_built "$cli" "$sim"
 command -v python3 >/dev/null || { echo "$0: python3 is needed for timing" >&2; exit 2; }
 
 baud=9600
@@ -74,25 +71,8 @@ start_sim() {
   exit 1
 }
 
-# Runs prncfg RUNS times with the given arguments and sets median (ms),
-# status (of the last run) and all (every run in ms). The timing runs in the
-# background so that a signal stops the script at once, not after the runs.
-time_cli() {
-  python3 - "$runs" "$cli" "$@" >"$work/timing" <<'EOF' &
-import statistics, subprocess, sys, time
-runs, command = int(sys.argv[1]), sys.argv[2:]
-times, status = [], 0
-for _ in range(runs):
-    start = time.perf_counter()
-    status = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-    times.append((time.perf_counter() - start) * 1000.0)
-print(f"{statistics.median(times):.1f} {status} " + ",".join(f"{t:.1f}" for t in times))
-EOF
-  timer_pid=$!
-  wait "$timer_pid"
-  timer_pid=
-  read -r median status all <"$work/timing"
-}
+# Runs prncfg RUNS times with the given arguments (time_runs in lib.sh).
+time_cli() { time_runs "$cli" "$@"; }
 
 verdict() {  # verdict VALUE LIMIT
   python3 -c "import sys; print('meets the goal' if float(sys.argv[1]) <= float(sys.argv[2]) else 'MISSES the goal')" "$1" "$2"

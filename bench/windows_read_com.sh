@@ -43,6 +43,8 @@ cleanup() {
   if [[ -n $sim_pid ]]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
 # shellcheck source=scripts/wine-env
 . "$(dirname "$0")/../scripts/wine-env"
 trap 'cleanup; prncfg_wine_cleanup' EXIT
@@ -68,20 +70,7 @@ ln -sf "${uri#serial:}" "$WINEPREFIX/dosdevices/com12"
 # Runs prncfg.exe RUNS times with the given arguments and sets median (ms),
 # status (of the last run) and all (every run in ms).
 time_exe() {
-  python3 - "$runs" "$wine_for" "$exe" "$@" >"$work/timing" <<'PY' &
-import statistics, subprocess, sys, time
-runs, command = int(sys.argv[1]), sys.argv[2:]
-times, status = [], 0
-for _ in range(runs):
-    start = time.perf_counter()
-    status = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-    times.append((time.perf_counter() - start) * 1000.0)
-print(f"{statistics.median(times):.1f} {status} " + ",".join(f"{t:.1f}" for t in times))
-PY
-  timer_pid=$!
-  wait "$timer_pid"
-  timer_pid=
-  read -r median status all <"$work/timing"
+  time_runs "$wine_for" "$exe" "$@"
   if [[ $status -ne 0 ]]; then
     echo "$0: prncfg.exe $* gave exit status $status" >&2
     exit 1

@@ -22,6 +22,7 @@ namespace prncfg::fuzz {
 namespace {
 
 using test::FakePlatform;
+using test::kOptionMembers;
 using test::Operation;
 using test::PortCallArgs;
 using test::PortCallKind;
@@ -43,17 +44,6 @@ constexpr PortStatus kStatuses[] = {
 // are above the largest set command.
 constexpr int32_t kEdgeCounts[] = {0,    -1,         INT32_MIN, PRNCFG_MAX_SET_RECORDS + 1,
                                    8000, 0x10000000, INT32_MAX, PRNCFG_MAX_SET_RECORDS};
-
-constexpr uint32_t PrinterSetting::*kOptionMembers[] = {
-    &PrinterSetting::switch5Bit3,         &PrinterSetting::switch5Bit4,
-    &PrinterSetting::switch6Bit1,         &PrinterSetting::switch8Bit3,
-    &PrinterSetting::switch8Bit8Inverted, &PrinterSetting::switch6Bit1Alt,
-    &PrinterSetting::switch1Bit1,         &PrinterSetting::switch1Bit5,
-    &PrinterSetting::switch8Bit1Inverted, &PrinterSetting::switch8Bit8,
-    &PrinterSetting::switch5Bit1Inverted, &PrinterSetting::switch8Bit1,
-    &PrinterSetting::switch8Bit2,         &PrinterSetting::switch8Bit4,
-    &PrinterSetting::switch8Bit5,         &PrinterSetting::switch8Bit6Inverted,
-};
 
 constexpr uint32_t kGroups[] = {PRNCFG_SWITCH1_GROUP, PRNCFG_SWITCH5_GROUP, PRNCFG_SWITCH6_GROUP,
                                 PRNCFG_SWITCH8_GROUP};

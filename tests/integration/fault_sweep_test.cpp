@@ -106,17 +106,6 @@ CallData SwitchRecords(bool forWriting) {
   return data;
 }
 
-constexpr uint32_t PrinterSetting::*kOptionMembers[] = {
-    &PrinterSetting::switch5Bit3,         &PrinterSetting::switch5Bit4,
-    &PrinterSetting::switch6Bit1,         &PrinterSetting::switch8Bit3,
-    &PrinterSetting::switch8Bit8Inverted, &PrinterSetting::switch6Bit1Alt,
-    &PrinterSetting::switch1Bit1,         &PrinterSetting::switch1Bit5,
-    &PrinterSetting::switch8Bit1Inverted, &PrinterSetting::switch8Bit8,
-    &PrinterSetting::switch5Bit1Inverted, &PrinterSetting::switch8Bit1,
-    &PrinterSetting::switch8Bit2,         &PrinterSetting::switch8Bit4,
-    &PrinterSetting::switch8Bit5,         &PrinterSetting::switch8Bit6Inverted,
-};
-
 CallData AllSettings(bool forWriting) {
   CallData data;
   // A read starts from values a read never stores, filler included; a write

@@ -2,24 +2,9 @@
 # KERNEL32 and msvcrt only, and exports exactly the eight plain names.
 #   cmake -DOBJDUMP=<objdump> -DDLL=<prncfg.dll> -P dll_tables_test.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(variable OBJDUMP DLL)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
-
-execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${status}")
-endif()
-# Imported DLLs: one "DLL Name:" line each.
-set(imports "")
-string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
-foreach(line IN LISTS importLines)
-  string(REGEX REPLACE "^DLL Name: ([^ \t\r]+).*$" "\\1" name "${line}")
-  string(TOLOWER "${name}" name)
-  list(APPEND imports "${name}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/pe_tables.cmake)
+prncfg_require_variables(OBJDUMP DLL)
+prncfg_read_pe_imports(${OBJDUMP} ${DLL} dump imports)
 
 # Exported names: the lines "[ n] Name" of the name pointer table, up to the
 # blank line that ends it.

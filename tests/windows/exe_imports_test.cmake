@@ -2,23 +2,9 @@
 # and the project's prncfg.dll, nothing else (no compiler runtime DLL).
 #   cmake -DOBJDUMP=<objdump> -DEXE=<prncfg.exe> -P exe_imports_test.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(variable OBJDUMP EXE)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
-
-execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed: ${status}")
-endif()
-set(imports "")
-string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
-foreach(line IN LISTS importLines)
-  string(REGEX REPLACE "^DLL Name: ([^ \t\r]+).*$" "\\1" name "${line}")
-  string(TOLOWER "${name}" name)
-  list(APPEND imports "${name}")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/pe_tables.cmake)
+prncfg_require_variables(OBJDUMP EXE)
+prncfg_read_pe_imports(${OBJDUMP} ${EXE} dump imports)
 
 set(allowed kernel32.dll msvcrt.dll ws2_32.dll prncfg.dll)
 set(failed FALSE)

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "system_error.h"
+
 namespace prncfg::host::files {
 namespace {
 
@@ -33,22 +35,8 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
-std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = text != nullptr ? text : L"unknown error";
-  LocalFree(text);
-  while (!message.empty() &&
-         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
-    message.pop_back();
-  }
-  return Narrow(message);
-}
-
 std::string Why(const char* step, DWORD error) {
-  return std::string(step) + ": " + SystemText(error);
+  return std::string(step) + ": " + SystemErrorText(error);
 }
 
 // Opens for looking only: attributes and identity, following links.
@@ -137,7 +125,7 @@ ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string
     if (!ReadFile(input, buffer, sizeof buffer, &n, nullptr)) {
       // The writing end of a pipe closed: that is the end of the input.
       if (GetLastError() == ERROR_BROKEN_PIPE) return ReadOutcome::kRead;
-      reason = SystemText(GetLastError());
+      reason = SystemErrorText(GetLastError());
       return ReadOutcome::kFailed;
     }
     if (n == 0) return ReadOutcome::kRead;
@@ -158,7 +146,7 @@ ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    reason = SystemText(error);
+    reason = SystemErrorText(error);
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadOutcome::kMissing
                                                                           : ReadOutcome::kFailed;
   }
@@ -174,7 +162,7 @@ ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) {
-      reason = SystemText(GetLastError());
+      reason = SystemErrorText(GetLastError());
       CloseHandle(handle);
       return ReadOutcome::kFailed;
     }

@@ -1,11 +1,13 @@
 # Running prncfg on the managed machine for the prncfg.printer modules: the
-# shared connection options, and one run of prncfg --json turned into its
-# document or a module failure that carries prncfg's own message.
+# module with its shared connection options, and one run of prncfg --json
+# turned into its document or a module failure that carries prncfg's message.
 from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
 import json
+
+from ansible.module_utils.basic import AnsibleModule
 
 MAX_TIMEOUT_MS = 600000
 
@@ -27,6 +29,16 @@ def check_connection_params(module):
     if not 1 <= timeout <= MAX_TIMEOUT_MS:
         module.fail_json(
             msg="timeout must be from 1 to %d milliseconds, not %d." % (MAX_TIMEOUT_MS, timeout))
+
+
+def connection_module(**options):
+    """The module over the connection options and the given ones, supporting
+    check mode, with its connection options already checked."""
+    argument_spec = connection_argument_spec()
+    argument_spec.update(options)
+    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
+    check_connection_params(module)
+    return module
 
 
 def prncfg_command(module, args):

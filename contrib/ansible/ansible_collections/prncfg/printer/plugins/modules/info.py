@@ -97,22 +97,17 @@ result_code:
   sample: -64
 """
 
-from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.prncfg.printer.plugins.module_utils.prncfg_cli import (
-    check_connection_params,
-    connection_argument_spec,
+    connection_module,
     run_prncfg,
 )
 
 
 def run_module():
-    argument_spec = connection_argument_spec()
-    argument_spec.update(
+    module = connection_module(
         switches=dict(type="list", elements="int"),
         settings=dict(type="list", elements="str"),
     )
-    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
-    check_connection_params(module)
     numbers = module.params["switches"]
     for number in numbers or []:
         if not 1 <= number <= 255:

@@ -138,11 +138,9 @@ import json
 import os
 import re
 
-from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.parsing.convert_bool import boolean
 from ansible_collections.prncfg.printer.plugins.module_utils.prncfg_cli import (
-    check_connection_params,
-    connection_argument_spec,
+    connection_module,
     run_prncfg,
 )
 
@@ -195,14 +193,11 @@ def diff_text(bits):
 
 
 def run_module():
-    argument_spec = connection_argument_spec()
-    argument_spec.update(
+    module = connection_module(
         switches=dict(type="dict"),
         settings=dict(type="dict"),
         backup=dict(type="path"),
     )
-    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
-    check_connection_params(module)
     profile = build_profile(module)
 
     path = os.path.join(module.tmpdir, "profile.json")
