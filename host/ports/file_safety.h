@@ -45,6 +45,20 @@ std::string FolderOf(const std::string& path);
 enum class FolderState { kWritable, kMissing, kNotWritable };
 FolderState CheckFolder(const std::string& folder);
 
+// Adds `count` bytes to what a reader has collected; false once the whole
+// passes `maxBytes`, with `content` cleared and `reason` saying so. Every
+// bounded reader of both systems checks its size this way, as the bytes come
+// (not from the file's size, so a file that grows while it is read is bounded
+// too).
+inline bool AppendWithinBound(std::string& content, const char* bytes, size_t count,
+                              size_t maxBytes, std::string& reason) {
+  content.append(bytes, count);
+  if (content.size() <= maxBytes) return true;
+  content.clear();
+  reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+  return false;
+}
+
 // Reads all of a regular file of at most `maxBytes`. A FIFO is not waited
 // for, a device is not read at all.
 enum class ReadOutcome { kRead, kMissing, kDirectory, kNotRegular, kTooLarge, kFailed };

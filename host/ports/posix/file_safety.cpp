@@ -106,12 +106,8 @@ ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string
       return ReadOutcome::kFailed;
     }
     if (n == 0) return ReadOutcome::kRead;
-    content.append(buffer, static_cast<size_t>(n));
-    if (content.size() > maxBytes) {
-      content.clear();
-      reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+    if (!AppendWithinBound(content, buffer, static_cast<size_t>(n), maxBytes, reason))
       return ReadOutcome::kTooLarge;
-    }
   }
 }
 
@@ -141,13 +137,8 @@ ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
       return ReadOutcome::kFailed;
     }
     if (n == 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-    // The size is checked as the bytes come, not from fstat: a file that
-    // grows while it is read is bounded too.
-    if (content.size() > maxBytes) {
+    if (!AppendWithinBound(content, buffer, static_cast<size_t>(n), maxBytes, reason)) {
       ::close(fd);
-      content.clear();
-      reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
       return ReadOutcome::kTooLarge;
     }
   }

@@ -129,12 +129,7 @@ ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string
       return ReadOutcome::kFailed;
     }
     if (n == 0) return ReadOutcome::kRead;
-    content.append(buffer, n);
-    if (content.size() > maxBytes) {
-      content.clear();
-      reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
-      return ReadOutcome::kTooLarge;
-    }
+    if (!AppendWithinBound(content, buffer, n, maxBytes, reason)) return ReadOutcome::kTooLarge;
   }
 }
 
@@ -167,11 +162,8 @@ ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
       return ReadOutcome::kFailed;
     }
     if (n == 0) break;
-    content.append(buffer, n);
-    if (content.size() > maxBytes) {
+    if (!AppendWithinBound(content, buffer, n, maxBytes, reason)) {
       CloseHandle(handle);
-      content.clear();
-      reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
       return ReadOutcome::kTooLarge;
     }
   }
