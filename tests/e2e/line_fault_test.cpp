@@ -1,0 +1,135 @@
+// Lines that misbehave under prncfg: a peer that goes away in the middle of a
+// command, and one that keeps sending without ever finishing a reply. Both
+// must end the command soon, with a message that says what happened, and
+// without spinning while they wait.
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "e2e_fixture.h"
+
+namespace prncfg::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct HangUpCase {
+  const char* name;
+  std::vector<std::string> simArgs;
+  const char* scheme;  // how prncfg opens what prncfg-sim announced
+};
+
+// prncfg-sim answers nothing, so prncfg is left waiting for a reply; then the
+// server is killed. The exchange must end at once with the closed-connection
+// failure, long before --timeout, and the wait must not cost CPU time.
+TEST(PeerGone, EndsTheExchangeAtOnceWithoutSpinning) {
+  const HangUpCase cases[] = {
+      {"pty as a serial port", {"--pty", "--silent"}, "serial:"},
+      {"pty as a USB node", {"--pty", "--silent"}, "usblp:"},
+      {"tcp", {"--tcp", "127.0.0.1:0", "--silent"}, "tcp:"},
+  };
+  const int timeoutMs = 8000;
+  for (const HangUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SimServer sim(c.simArgs, dir.File("sim.err"));
+    std::string port = sim.uri();
+    port = c.scheme + port.substr(port.find(':') + 1);
+    const auto start = Clock::now();
+    ChildProcess cli(
+        Spawn{kCli, {"--port", port, "--timeout", std::to_string(timeoutMs), "read", "1"}});
+    // Long enough for the request to be sent and the wait for its reply to
+    // have begun.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ::kill(sim.process().pid(), SIGKILL);
+    sim.process().Stop();
+    const int status = cli.Collect(30000);
+    const double wall = SecondsSince(start);
+    EXPECT_EQ(status, 1) << cli.err();
+    EXPECT_NE(cli.err().find("connection closed"), std::string::npos) << cli.err();
+    EXPECT_LT(wall, timeoutMs / 2000.0) << "the hang-up was not noticed before --timeout";
+    ASSERT_GE(cli.cpu_seconds(), 0);
+    EXPECT_LT(cli.cpu_seconds(), wall / 4)
+        << "prncfg spun while waiting (" << cli.cpu_seconds() << " s of CPU in " << wall << " s)";
+  }
+}
+
+// A loopback peer that sends a byte that never ends a reply every
+// millisecond, inside every quiet gap, and drops what it is sent.
+class TricklingPeer {
+ public:
+  TricklingPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 1) != 0) {
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    uri_ = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TricklingPeer() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);  // wakes accept() if nobody came
+    thread_.join();
+    ::close(listener_);
+  }
+  const std::string& uri() const { return uri_; }
+
+ private:
+  void Serve() {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    const uint8_t byte = 0x37;
+    char scrap[256];
+    while (!stop_ && ::send(fd, &byte, 1, MSG_NOSIGNAL) == 1) {
+      pollfd entry{fd, POLLIN, 0};
+      if (::poll(&entry, 1, 1) > 0 && ::read(fd, scrap, sizeof scrap) <= 0) break;
+    }
+    ::close(fd);
+  }
+
+  int listener_ = -1;
+  std::string uri_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// One deadline per exchange (twice --timeout) holds however the bytes are
+// spaced; before it a trickle kept the utility reading for about sixteen
+// timeouts.
+TEST(TricklingPeer, FailsAtTheExchangeDeadlineSayingTheReplyNeverEnded) {
+  const int timeoutMs = 500;
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "text");
+    TricklingPeer peer;
+    std::vector<std::string> args = {"--port", peer.uri(), "--timeout", std::to_string(timeoutMs),
+                                     "read",   "1"};
+    if (json) args.insert(args.begin(), "--json");
+    const auto start = Clock::now();
+    const RunResult result = RunProgram(kCli, args, 30000);
+    const double wall = SecondsSince(start);
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    const std::string message =
+        json ? ParseJson(result.out)["error"]["message"].get<std::string>() : result.err;
+    EXPECT_NE(message.find("kept sending without finishing a reply"), std::string::npos) << message;
+    EXPECT_LT(wall, 10 * timeoutMs / 1000.0) << "the exchange outlived its deadline";
+  }
+}
+
+}  // namespace
+}  // namespace prncfg::e2e
