@@ -47,7 +47,7 @@ TEST(PeerGone, EndsTheExchangeAtOnceWithoutSpinning) {
     port = c.scheme + port.substr(port.find(':') + 1);
     const auto start = Clock::now();
     ChildProcess cli(
-        Spawn{kCli, {"--port", port, "--timeout", std::to_string(timeoutMs), "read", "1"}});
+        Spawn{kCli, {"--port", port, "--timeout", std::to_string(timeoutMs), "read", "1"}, "", -1});
     // Long enough for the request to be sent and the wait for its reply to
     // have begun.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
