@@ -12,9 +12,28 @@
 namespace prncfg::host {
 namespace {
 
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+std::string Hex(char c) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0x0f];
+}
+
+// The URI as a message shows it: a control character would end the line or
+// move the cursor, so it is written as \xNN.
+std::string Printable(const std::string& uri) {
+  std::string shown;
+  for (const char c : uri) shown += IsControl(c) ? Hex(c) : std::string(1, c);
+  return shown;
+}
+
 [[noreturn]] void BadUri(const std::string& uri, const std::string& why) {
   throw ConnectionError(ConnectionError::Kind::kBadUri,
-                        "The port '" + uri + "' is not valid: " + why + ".");
+                        "The port '" + Printable(uri) + "' is not valid: " + why + ".");
 }
 
 // A whole decimal number within [low, high], or false.
@@ -173,6 +192,14 @@ bool IsSerialSpeed(uint32_t baud) {
 }
 
 PortAddress ParsePortUri(const std::string& uri) {
+  // A URI is text: a NUL would cut a device or file name short at the system
+  // call, and other control characters are never part of a name a user meant.
+  for (size_t i = 0; i < uri.size(); ++i) {
+    if (IsControl(uri[i])) {
+      BadUri(uri, "it holds the control character " + Hex(uri[i]) + " at position " +
+                      std::to_string(i + 1));
+    }
+  }
   const size_t colon = uri.find(':');
   if (colon == std::string::npos) BadUri(uri, std::string("use ") + kPortForms);
   const std::string scheme = uri.substr(0, colon);

@@ -142,6 +142,24 @@ TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
   }
 }
 
+// A NUL would cut the name short at the system call (sim:a\0b would save to
+// "a"); a URI that holds one, or any control character, is malformed.
+TEST(ConnectionUri, ControlCharactersAreMalformed) {
+  const std::string cases[] = {std::string("sim:a\0b", 7), std::string("serial:/dev/ttyS0\0", 18),
+                               "tcp:host\r", "usblp:/dev/usb/lp0\x1b[2J"};
+  for (const std::string& uri : cases) {
+    SCOPED_TRACE(::testing::PrintToString(uri));
+    try {
+      OpenConnection(uri, {});
+      ADD_FAILURE() << "opened";
+    } catch (const ConnectionError& error) {
+      EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
+      EXPECT_NE(std::string(error.what()).find("control character"), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
 // A free port on 127.0.0.1 that nobody listens on.
 int ClosedPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
