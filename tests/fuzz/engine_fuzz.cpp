@@ -22,7 +22,7 @@ namespace prncfg::fuzz {
 namespace {
 
 using test::FakePlatform;
-using test::kOptionMembers;
+using test::kSettingMembers;
 using test::Operation;
 using test::PortCallArgs;
 using test::PortCallKind;
@@ -291,13 +291,14 @@ void EngineRun::SettingCall(bool write) {
   std::memset(&setting, in_.Byte(), sizeof setting);  // the filler included
   const uint16_t on = in_.Uint16();
   const uint8_t wide = in_.Byte();
-  for (std::size_t i = 0; i < std::size(kOptionMembers); ++i) {
+  for (std::size_t i = 0; i < std::size(kSettingMembers); ++i) {
     // Any non-zero value is on; some are only a high bit.
-    setting.*kOptionMembers[i] = (on >> i) & 1 ? ((wide >> (i % 8)) & 1 ? 0x80000000u : 1u) : 0;
+    setting.*kSettingMembers[i].field =
+        (on >> i) & 1 ? ((wide >> (i % 8)) & 1 ? 0x80000000u : 1u) : 0;
   }
   if (!write && (wide & 1) != 0) {
     // A read target whose members hold what a read never stores.
-    for (auto member : kOptionMembers) setting.*member = 0xA5A5A5A5u;
+    for (const auto& m : kSettingMembers) setting.*m.field = 0xA5A5A5A5u;
   }
   const uint8_t how = in_.Byte();
   switch (how % 4) {

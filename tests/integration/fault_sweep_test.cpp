@@ -110,8 +110,8 @@ CallData AllSettings(bool forWriting) {
   data.setting.skipEnter = 0;
   data.setting.skipExit = 0;
   if (forWriting) {
-    for (size_t i = 0; i < std::size(kOptionMembers); ++i) {
-      data.setting.*kOptionMembers[i] = i % 2 == 0 ? 0u : (i == 3 ? 0x80000000u : 1u);
+    for (size_t i = 0; i < std::size(kSettingMembers); ++i) {
+      data.setting.*kSettingMembers[i].field = i % 2 == 0 ? 0u : (i == 3 ? 0x80000000u : 1u);
     }
   }
   return data;
