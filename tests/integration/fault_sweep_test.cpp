@@ -15,7 +15,7 @@
 
 #include "export_contract.h"
 #include "fake_platform.h"
-#include "printer_port.h"
+#include "scripted_port.h"
 
 namespace prncfg::test {
 namespace {
@@ -167,7 +167,8 @@ RunOutcome RunWithFault(const Scenario& scenario, const Fault& fault, int32_t ex
   host::VirtualPrinter printer(options);
   for (int n = 1; n <= kSwitches; ++n) printer.SetSwitch(n, kInitial[n]);
   const SwitchState before = StateOf(printer);
-  PrinterPort port(printer);
+  ScriptedPort port;
+  port.Connect(printer);
   port.intercept = [&](const PortCallArgs& call) -> PortStatus {
     if (call.index != fault.portCall) return port.Pass(call);
     switch (fault.way) {
@@ -202,9 +203,9 @@ RunOutcome RunWithFault(const Scenario& scenario, const Fault& fault, int32_t ex
 
   CallData data = scenario.input;
   outcome.result = Call(scenario.operation, engine, data);
-  outcome.portCalls = port.calls();
+  outcome.portCalls = port.callCount();
   outcome.allocations = platform.allocations();
-  outcome.letters = port.letters();
+  outcome.letters = port.CallLetters();
 
   const Operation op = scenario.operation;
   EXPECT_TRUE(IsDocumentedResult(op, outcome.result)) << outcome.result;

@@ -157,9 +157,8 @@ TEST_F(PrinterSettings, FailedReadLeavesTheRecordAlone) {
 
   // Also when the first switches were read before the failure.
   printer.Faults().silent = false;
-  port.onAccepted = [&, inner = port.onAccepted](const Bytes& bytes) {
+  port.onAccepted = [&](const Bytes&) {
     if (printer.Log().size() >= 3) printer.Faults().silent = true;
-    inner(bytes);
   };
   EXPECT_EQ(GetPrinterSetting(engine, &setting), -64);
   EXPECT_EQ(std::memcmp(&copy, &setting, sizeof setting), 0);
