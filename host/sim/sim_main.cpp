@@ -29,6 +29,7 @@ namespace {
 using prncfg::host::GarbleMode;
 using prncfg::host::LineServer;
 using prncfg::host::PersistentPrinter;
+using prncfg::host::ServeLimits;
 using prncfg::host::SimError;
 using prncfg::host::SimOptions;
 
@@ -121,7 +122,7 @@ int Listen(const std::string& endpoint, std::string* uri) {
     if (fd < 0) continue;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
       lastError = ErrnoText();
       ::close(fd);
       fd = -1;
@@ -153,7 +154,11 @@ void Announce(const std::string& uri) {
   std::cout << "listening " << uri << std::endl;  // one line, flushed
 }
 
-int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd) {
+// A fleet connects many clients at once: they wait in the listen queue (sized
+// SOMAXCONN) and are served one after another, each until it closes, goes idle
+// or leaves too many replies unread.
+int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd,
+             const ServeLimits& limits) {
   for (;;) {
     pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -167,9 +172,11 @@ int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int s
     const int one = 1;
     ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     printer.ResetLine();
-    const LineServer::End end = server.Serve(client.fd, stopFd);
+    const LineServer::End end = server.Serve(client.fd, stopFd, limits);
     if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.Error() << "\n";
+    if (end == LineServer::End::kFailed || end == LineServer::End::kDropped) {
+      std::cerr << "prncfg-sim: " << server.Error() << ".\n";
+    }
   }
 }
 
@@ -192,10 +199,14 @@ int ServePty(LineServer& server, int stopFd) {
   ::cfmakeraw(&mode);
   ::tcsetattr(slave.fd, TCSANOW, &mode);
   Announce("serial:" + std::string(name));
+  // The line stays; a peer that leaves its replies unread loses them.
   for (;;) {
     const LineServer::End end = server.Serve(master.fd, stopFd);
     if (end == LineServer::End::kStopped) return 0;
     if (end == LineServer::End::kFailed) Die(server.Error() + ".");
+    if (end == LineServer::End::kDropped) {
+      std::cerr << "prncfg-sim: " << server.Error() << "; its replies were thrown away.\n";
+    }
   }
 }
 
@@ -212,6 +223,8 @@ int main(int argc, char** argv) {
   SimOptions options;
   std::string garble;
   int chunk = 0;
+  ServeLimits limits;
+  limits.idleTimeoutMs = 10000;
   app.add_option("--tcp", tcp,
                  "Listen on [ADDR:]PORT (ADDR defaults to 127.0.0.1; port 0 picks a free one)")
       ->type_name("[ADDR:]PORT")
@@ -243,6 +256,12 @@ int main(int argc, char** argv) {
                  "Pace reply bytes like a serial line at this rate (10 bits a character)")
       ->check(CLI::Range(50, 4000000))
       ->type_name("N (50 to 4000000)");
+  app.add_option("--idle-timeout", limits.idleTimeoutMs,
+                 "Drop a TCP client that sends nothing and is sent nothing for MS milliseconds, "
+                 "so that the next one is served (0: never)")
+      ->check(CLI::Range(0, 3600000))
+      ->type_name("MS (0 to 3600000)")
+      ->capture_default_str();
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
   // The tool's own version, then that of the public header it was built with.
   app.set_version_flag("--version", std::string("prncfg-sim ") + PRNCFG_TOOL_VERSION +
@@ -277,7 +296,7 @@ int main(int argc, char** argv) {
     std::string uri;
     Fd listener(Listen(tcp, &uri));
     Announce(uri);
-    return ServeTcp(printer, server, listener.fd, stop.fd);
+    return ServeTcp(printer, server, listener.fd, stop.fd, limits);
   } catch (const SimError& error) {
     Die(error.what());
   }
