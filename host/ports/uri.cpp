@@ -8,6 +8,7 @@
 
 #include "ports/backend.h"
 #include "ports/connection.h"
+#include "sim/sim_option_table.h"
 
 namespace prncfg::host {
 namespace {
@@ -79,51 +80,12 @@ SimOptions ParseSim(const std::string& uri, const Query& query) {
   sim.stateFile = query.path;
   for (size_t i = 0; i < query.items.size(); ++i) {
     const std::string& name = query.items[i].first;
-    const std::string& value = query.items[i].second;
-    const bool hasValue = query.hasValue[i];
-    long long number = 0;
-    auto needNumber = [&](long long low, long long high) {
-      if (!hasValue || !ParseNumber(value, low, high, &number)) {
-        BadUri(uri, "sim option " + name + " takes a number from " + std::to_string(low) + " to " +
-                        std::to_string(high));
-      }
-      return number;
-    };
-    auto noValue = [&] {
-      if (hasValue) BadUri(uri, "sim option " + name + " takes no value");
-    };
-    if (name == "silent") {
-      noValue();
-      sim.faults.silent = true;
-    } else if (name == "noack") {
-      noValue();
-      sim.faults.noAck = true;
-    } else if (name == "ignore-set") {
-      noValue();
-      sim.faults.ignoreSet = true;
-    } else if (name == "garble") {
-      if (value == "header") {
-        sim.faults.garble = GarbleMode::kHeader;
-      } else if (value == "no-nul") {
-        sim.faults.garble = GarbleMode::kNoNul;
-      } else {
-        BadUri(uri, "sim option garble takes header or no-nul");
-      }
-    } else if (name == "chunk") {
-      sim.faults.chunk = static_cast<size_t>(needNumber(1, 65535));
-    } else if (name == "chunk-gap-ms") {
-      sim.faults.chunkGapMs = static_cast<int>(needNumber(0, 60000));
-    } else if (name == "baud") {
-      sim.faults.baud = static_cast<uint32_t>(needNumber(50, 4000000));
-    } else if (name == "switches") {
-      sim.switches = static_cast<int>(needNumber(1, 255));
-    } else if (name == "busy") {
-      sim.faults.busyWrites = static_cast<int>(needNumber(0, 1000000));
-    } else {
-      BadUri(uri, "unknown sim option '" + name +
-                      "' (known: silent, noack, ignore-set, garble, chunk, chunk-gap-ms, baud, "
-                      "switches, busy)");
+    const SimOptionRow* row = FindSimOption(name);
+    if (row == nullptr) {
+      BadUri(uri, "unknown sim option '" + name + "' (known: " + SimQueryNames() + ")");
     }
+    const std::string why = ApplySimOption(*row, query.items[i].second, query.hasValue[i], sim);
+    if (!why.empty()) BadUri(uri, "sim option " + name + " " + why);
   }
   return sim;
 }

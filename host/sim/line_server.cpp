@@ -14,6 +14,13 @@
 #include <vector>
 
 namespace prncfg::host {
+namespace {
+
+// The library's pause after a busy answer: a printer busy N times holds the
+// line's bytes for N of them.
+constexpr std::chrono::milliseconds kBusyPause{500};
+
+}  // namespace
 
 LineServer::LineServer(PersistentPrinter& printer, Sink log, Sink errors)
     : printer_(printer), log_(std::move(log)), errors_(std::move(errors)) {}
@@ -48,7 +55,12 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& lim
   size_t frontDone = 0;
   uint8_t buffer[4096];
   const auto idleLimit = std::chrono::milliseconds(limits.idleTimeoutMs);
-  Clock::time_point lastActive = Clock::now();
+  // A line has no busy answer; a busy printer leaves the bytes sent to it
+  // where they are, in the line's buffer, until it can take them. The time
+  // it is idle counts from then.
+  const Clock::time_point holdUntil =
+      Clock::now() + std::max(0, printer_.Faults().busyWrites) * kBusyPause;
+  Clock::time_point lastActive = holdUntil;
   for (;;) {
     const Clock::time_point now = Clock::now();
     while (printer_.HasOutput() && printer_.NextDue() <= now) {
@@ -96,6 +108,8 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& lim
     Clock::time_point wakeAt = Clock::time_point::max();
     if (queue.empty() && printer_.HasOutput()) wakeAt = printer_.NextDue();
     if (idle && limits.idleTimeoutMs > 0) wakeAt = lastActive + idleLimit;
+    const bool holding = Clock::now() < holdUntil;
+    if (holding) wakeAt = std::min(wakeAt, holdUntil);
     if (wakeAt != Clock::time_point::max()) {
       const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - Clock::now());
       const int64_t ns = std::max<int64_t>(0, left.count());
@@ -103,8 +117,9 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& lim
       wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
       timeout = &wait;
     }
-    pollfd fds[2] = {{lineFd, static_cast<short>(POLLIN | (queue.empty() ? 0 : POLLOUT)), 0},
-                     {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {
+        {lineFd, static_cast<short>((holding ? 0 : POLLIN) | (queue.empty() ? 0 : POLLOUT)), 0},
+        {stopFd, POLLIN, 0}};
     const int ready = ::ppoll(fds, stopFd >= 0 ? 2 : 1, timeout, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -129,6 +144,10 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& lim
     if (fds[0].revents & POLLNVAL) {
       errno = EBADF;
       return fail("waiting for the line");
+    }
+    if (holding) {
+      if (fds[0].revents & (POLLHUP | POLLERR)) return End::kPeerClosed;
+      continue;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::read(lineFd, buffer, sizeof buffer);

@@ -14,23 +14,29 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "sim/line_server.h"
 #include "sim/persistent_printer.h"
+#include "sim/sim_option_table.h"
 
 namespace {
 
-using prncfg::host::GarbleMode;
+using prncfg::host::ApplySimOption;
+using prncfg::host::kSimOptionRowCount;
+using prncfg::host::kSimOptionRows;
 using prncfg::host::LineServer;
 using prncfg::host::PersistentPrinter;
 using prncfg::host::ServeLimits;
 using prncfg::host::SimError;
+using prncfg::host::SimOptionRow;
 using prncfg::host::SimOptions;
 
 struct Fd {
@@ -221,8 +227,6 @@ int main(int argc, char** argv) {
   bool pty = false;
   bool verbose = false;
   SimOptions options;
-  std::string garble;
-  int chunk = 0;
   ServeLimits limits;
   limits.idleTimeoutMs = 10000;
   app.add_option("--tcp", tcp,
@@ -230,36 +234,34 @@ int main(int argc, char** argv) {
       ->type_name("[ADDR:]PORT")
       ->capture_default_str();
   app.add_flag("--pty", pty, "Serve a pseudo-terminal instead of TCP")->excludes("--tcp");
-  app.add_option("--switches", options.switches, "Number of memory switches kept (1 to 255)")
-      ->check(CLI::Range(1, 255))
-      ->type_name("N (1 to 255)")
-      ->capture_default_str();
   app.add_option("--state", options.stateFile,
                  "JSON state file: loaded at start, saved atomically after every set command")
       ->type_name("FILE");
-  app.add_flag("--silent", options.faults.silent, "Fault: understand everything, answer nothing");
-  app.add_flag("--no-ack", options.faults.noAck,
-               "Fault: refuse the enter command (answer 37 22 00, stay in normal mode)");
-  app.add_flag("--ignore-set", options.faults.ignoreSet,
-               "Fault: acknowledge user setting mode but change no switch on a set command");
-  app.add_option("--garble", garble,
-                 "Fault: spoil switch replies (header: 37 3F ..., no-nul: no final NUL)")
-      ->check(CLI::IsMember({"header", "no-nul"}))
-      ->type_name("header|no-nul");
-  app.add_option("--chunk", chunk, "Fault: deliver replies in pieces of at most N bytes")
-      ->check(CLI::Range(1, 65535))
-      ->type_name("N (1 to 65535)");
-  app.add_option("--chunk-gap-ms", options.faults.chunkGapMs, "Pause between two pieces of a reply")
-      ->check(CLI::Range(0, 60000))
-      ->type_name("MS (0 to 60000)");
-  app.add_option("--baud", options.faults.baud,
-                 "Pace reply bytes like a serial line at this rate (10 bits a character)")
-      ->check(CLI::Range(50, 4000000))
-      ->type_name("N (50 to 4000000)");
+  // The printer's options come from the table the sim: port reads as well;
+  // their values are checked by it after parsing, so that a message names
+  // the value given and says what the option takes, in the same words.
+  std::vector<std::pair<const SimOptionRow*, CLI::Option*>> given;
+  std::vector<std::string> values(kSimOptionRowCount);
+  for (size_t i = 0; i < kSimOptionRowCount; ++i) {
+    const SimOptionRow& row = kSimOptionRows[i];
+    std::string names = std::string("--") + row.flag;
+    if (std::strcmp(row.flag, row.query) != 0) names += std::string(",--") + row.query;
+    std::string help = row.help;
+    help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
+    CLI::Option* option = nullptr;
+    if (row.value == nullptr) {
+      option = app.add_flag(names)->description(help);
+    } else {
+      const std::string bounds = row.words != nullptr ? std::string()
+                                                      : " (" + std::to_string(row.low) + " to " +
+                                                            std::to_string(row.high) + ")";
+      option = app.add_option(names, values[i], help)->type_name(row.value + bounds);
+    }
+    given.emplace_back(&row, option);
+  }
   app.add_option("--idle-timeout", limits.idleTimeoutMs,
                  "Drop a TCP client that sends nothing and is sent nothing for MS milliseconds, "
                  "so that the next one is served (0: never)")
-      ->check(CLI::Range(0, 3600000))
       ->type_name("MS (0 to 3600000)")
       ->capture_default_str();
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
@@ -273,9 +275,16 @@ int main(int argc, char** argv) {
     UsageDie(UsageMessage(app, error));
   }
 
-  options.faults.chunk = static_cast<size_t>(chunk);
-  if (garble == "header") options.faults.garble = GarbleMode::kHeader;
-  if (garble == "no-nul") options.faults.garble = GarbleMode::kNoNul;
+  if (limits.idleTimeoutMs < 0 || limits.idleTimeoutMs > 3600000) {
+    UsageDie("--idle-timeout takes a number from 0 to 3600000, not '" +
+             std::to_string(limits.idleTimeoutMs) + "'.");
+  }
+  for (size_t i = 0; i < given.size(); ++i) {
+    const auto& [row, option] = given[i];
+    if (option->count() == 0) continue;
+    const std::string why = ApplySimOption(*row, values[i], row->value != nullptr, options);
+    if (!why.empty()) UsageDie(std::string("--") + row->flag + " " + why + ".");
+  }
 
   // SIGINT and SIGTERM arrive through a descriptor, so that the wait for the
   // line and the wait for a signal are one poll.

@@ -86,8 +86,9 @@ TEST(SimUsage, ErrorsNameTheProgramAndExitWithTwo) {
   };
   const Case cases[] = {
       {{"--bogus"}, "prncfg-sim: unknown option --bogus."},
-      {{"--switches", "0"},
-       "prncfg-sim: --switches does not take the value '0'; it wants N (1 to 255)."},
+      {{"--switches", "0"}, "prncfg-sim: --switches takes a number from 1 to 255, not '0'."},
+      {{"--garble", "foo"}, "prncfg-sim: --garble takes header or no-nul, not 'foo'."},
+      {{"--busy", "-1"}, "prncfg-sim: --busy takes a number from 0 to 1000000, not '-1'."},
       {{"--switches"}, "prncfg-sim: --switches needs a value."},
       {{"--pty", "--tcp", "0"}, "prncfg-sim: --pty and --tcp cannot be given together."},
       {{"--tcp", "99999"}, "prncfg-sim: --tcp takes [ADDR:]PORT"},
