@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "sim/line_server.h"
 #include "sim/persistent_printer.h"
 #include "sim/sim_option_table.h"
+#include "usage/usage_fault.h"
 
 namespace {
 
@@ -60,33 +62,32 @@ struct Fd {
   std::exit(2);
 }
 
-// CLI11's message made a sentence that names the option: CLI11 starts an
-// option's mistakes with "--name: ".
+// A mistake on the command line made a sentence that names the option.
 std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
-  const std::string message = error.what();
-  const auto extras = app.remaining();
-  if (!extras.empty()) {
-    return (extras.front().rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") +
-           extras.front() + ".";
+  using Kind = prncfg::host::UsageFault::Kind;
+  const prncfg::host::UsageFault fault = prncfg::host::ReadUsageFault(app, error);
+  switch (fault.kind) {
+    case Kind::kUnknownOption:
+      return "unknown option " + fault.word + ".";
+    case Kind::kExtraArgument:
+      return "unexpected argument " + fault.word + ".";
+    case Kind::kExcludes:
+      return std::min(fault.option, fault.other) + " and " + std::max(fault.option, fault.other) +
+             " cannot be given together.";
+    case Kind::kMissingValue:
+      return fault.option + " needs a value.";
+    case Kind::kRepeated:
+      return fault.option + " is given more than once.";
+    case Kind::kBadValue: {
+      const CLI::Option* option = app.get_option_no_throw(fault.option);
+      const std::string wants = option != nullptr ? prncfg::host::ValueName(*option) : "";
+      return fault.option + " does not take the value" +
+             (fault.value.empty() ? "" : " '" + fault.value + "'") +
+             (wants.empty() ? "" : "; it wants " + wants) + ".";
+    }
+    default:
+      return "the command line is not understood.";
   }
-  if (message.find("excludes") != std::string::npos) {
-    return "--pty and --tcp cannot be given together.";
-  }
-  const std::string name = message.substr(0, message.find(": "));
-  if (name == message || name.rfind("--", 0) != 0) return "the command line is not understood.";
-  if (message.find("missing") != std::string::npos) return name + " needs a value.";
-  if (message.find("received") != std::string::npos) return name + " is given more than once.";
-  const auto value = message.find("Value ");
-  const std::string given =
-      value == std::string::npos
-          ? std::string()
-          : " '" + message.substr(value + 6, message.find(' ', value + 6) - (value + 6)) + "'";
-  const CLI::Option* option = app.get_option_no_throw(name);
-  std::string wants = option != nullptr ? option->get_type_name() : std::string();
-  // CLI11 appends its checks' own descriptions (":INT in [1 - 255]").
-  for (const char* check : {":INT", ":{"}) wants = wants.substr(0, wants.find(check));
-  return name + " does not take the value" + given +
-         (wants.empty() ? std::string() : "; it wants " + wants) + ".";
 }
 
 std::string ErrnoText() { return std::strerror(errno); }

@@ -89,6 +89,7 @@ TEST(SimUsage, ErrorsNameTheProgramAndExitWithTwo) {
       {{"--switches", "0"}, "prncfg-sim: --switches takes a number from 1 to 255, not '0'."},
       {{"--garble", "foo"}, "prncfg-sim: --garble takes header or no-nul, not 'foo'."},
       {{"--busy", "-1"}, "prncfg-sim: --busy takes a number from 0 to 1000000, not '-1'."},
+      {{"--idle-timeout", "x"}, "prncfg-sim: --idle-timeout does not take the value 'x'"},
       {{"--switches"}, "prncfg-sim: --switches needs a value."},
       {{"--pty", "--tcp", "0"}, "prncfg-sim: --pty and --tcp cannot be given together."},
       {{"--tcp", "99999"}, "prncfg-sim: --tcp takes [ADDR:]PORT"},

@@ -2,10 +2,9 @@
 // command, and one that keeps sending without ever finishing a reply. Both
 // must end the command soon, with a message that says what happened, and
 // without spinning while they wait.
-#include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,46 +63,39 @@ TEST(PeerGone, EndsTheExchangeAtOnceWithoutSpinning) {
   }
 }
 
-// A loopback peer that sends a byte that never ends a reply every
-// millisecond, inside every quiet gap, and drops what it is sent.
+// A serial line (a pty at 1200 baud, whose quiet gap is 12.5 ms) whose far
+// side sends a byte that never ends a reply every 4 ms, well inside every
+// quiet gap even on a loaded machine, and drops what it is sent.
 class TricklingPeer {
  public:
   TricklingPeer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 1) != 0) {
-      throw std::runtime_error("cannot listen on 127.0.0.1");
+    char name[128];
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+      throw std::runtime_error("cannot make a pty");
     }
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    uri_ = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    uri_ = std::string("serial:") + name + "?baud=1200";
     thread_ = std::thread([this] { Serve(); });
   }
   ~TricklingPeer() {
     stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);  // wakes accept() if nobody came
     thread_.join();
-    ::close(listener_);
+    ::close(slave_);
+    ::close(master_);
   }
   const std::string& uri() const { return uri_; }
 
  private:
   void Serve() {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
     const uint8_t byte = 0x37;
     char scrap[256];
-    while (!stop_ && ::send(fd, &byte, 1, MSG_NOSIGNAL) == 1) {
-      pollfd entry{fd, POLLIN, 0};
-      if (::poll(&entry, 1, 1) > 0 && ::read(fd, scrap, sizeof scrap) <= 0) break;
+    while (!stop_ && ::write(master_, &byte, 1) == 1) {
+      pollfd entry{master_, POLLIN, 0};
+      if (::poll(&entry, 1, 4) > 0 && ::read(master_, scrap, sizeof scrap) < 0) break;
     }
-    ::close(fd);
   }
 
-  int listener_ = -1;
+  int master_ = -1;
+  int slave_ = -1;  // held, so that the line stays up between the utility's opens
   std::string uri_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -111,7 +103,7 @@ class TricklingPeer {
 
 // One deadline per exchange (twice --timeout) holds however the bytes are
 // spaced; before it a trickle kept the utility reading for about sixteen
-// timeouts.
+// timeouts (each read collecting for one).
 TEST(TricklingPeer, FailsAtTheExchangeDeadlineSayingTheReplyNeverEnded) {
   const int timeoutMs = 500;
   for (const bool json : {false, true}) {
