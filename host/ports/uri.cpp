@@ -146,6 +146,16 @@ void ParseTcp(const std::string& uri, const std::string& rest, PortAddress& addr
 
 }  // namespace
 
+std::string HostAndPort(const std::string& host, uint16_t port) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::string PortForms() {
+  return std::string("sim:[STATEFILE][?OPTIONS], serial:") + kSerialDeviceForm + "[?baud=N]" +
+         (kHasUsbPrinterPorts ? ", usblp:DEVICE" : "") + " or tcp:HOST[:PORT]";
+}
+
 bool IsSerialSpeed(uint32_t baud) {
   for (const uint32_t speed : kSerialSpeeds) {
     if (speed == baud) return true;
@@ -163,7 +173,7 @@ PortAddress ParsePortUri(const std::string& uri) {
     }
   }
   const size_t colon = uri.find(':');
-  if (colon == std::string::npos) BadUri(uri, std::string("use ") + kPortForms);
+  if (colon == std::string::npos) BadUri(uri, "use " + PortForms());
   const std::string scheme = uri.substr(0, colon);
   const std::string rest = uri.substr(colon + 1);
   PortAddress address;
@@ -185,7 +195,7 @@ PortAddress ParsePortUri(const std::string& uri) {
     address.kind = PortKind::kTcp;
     ParseTcp(uri, rest, address);
   } else {
-    BadUri(uri, "unknown kind '" + scheme + ":'; use " + kPortForms);
+    BadUri(uri, "unknown kind '" + scheme + ":'; use " + PortForms());
   }
   return address;
 }

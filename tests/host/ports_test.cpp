@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "ports/connection.h"
+#include "ports/port_binding.h"
 #include "ports/sim_connection.h"
 #include "printer_bytes.h"
 #include "served_line.h"

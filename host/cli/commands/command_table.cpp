@@ -42,7 +42,7 @@ const std::vector<CommandGroup>& CommandGroups() {
 const std::vector<Argument>& GlobalArguments() {
   static const std::vector<Argument> arguments = {
       ValueOption("--port", "URI",
-                  std::string("Printer connection: ") + host::kPortForms +
+                  "Printer connection: " + host::PortForms() +
                       "; sim: is the built-in virtual printer, and TCP uses port 9100 unless "
                       "one is given",
                   ValueKind::kUri, "sim:"),

@@ -137,7 +137,7 @@ std::string DevicePath(const std::string& device) {
 }  // namespace
 
 const char* const kSerialDeviceExample = "COM3";
-const char* const kPortForms = "sim:[STATEFILE][?OPTIONS], serial:COMn[?baud=N] or tcp:HOST[:PORT]";
+const char* const kSerialDeviceForm = "COMn";
 
 std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t baud) {
   const HANDLE handle = CreateFileA(DevicePath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
