@@ -111,7 +111,10 @@ std::string SimOptionsMarkdown(bool flags) {
   for (const SimOptionRow& row : kSimOptionRows) {
     std::string name = flags ? std::string("--") + row.flag : std::string(row.query);
     if (row.value != nullptr) name += (flags ? " " : "=") + std::string(row.value);
-    text += "| `" + name + "` | " + row.help + " |\n";
+    // A bar inside a table cell is escaped, code span or not.
+    std::string cell;
+    for (const char c : name) cell += c == '|' ? std::string("\\|") : std::string(1, c);
+    text += "| `" + cell + "` | " + row.help + " |\n";
   }
   return text;
 }

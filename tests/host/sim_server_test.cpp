@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "ports/connection.h"
 #include "printer_bytes.h"
+#include "sim/sim_option_table.h"
 
 #ifndef PRNCFG_SIM_BINARY
 #error "PRNCFG_SIM_BINARY must name the prncfg-sim executable"
@@ -315,6 +317,62 @@ TEST_F(SimProcess, UnreadRepliesAreBoundedAndTheClientDropped) {
       << "the server grew from " << before << " kB to " << most << " kB";
   auto next = OpenConnection(Uri(line), Timeout(5000));
   EXPECT_EQ(Exchange(*next, kEnter), kAck);
+}
+
+// Everything `command` prints on stdout.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One table makes both forms of the printer's options: every row is taken by
+// the sim: port and by prncfg-sim, in both spellings where a row has two, and
+// prncfg-sim's help and the docs show every row as the table words it.
+TEST_F(SimProcess, EveryOptionOfTheTableWorksInBothFormsAndIsDocumented) {
+  const std::string help = Output(std::string(PRNCFG_SIM_BINARY) + " --help");
+  for (size_t i = 0; i < kSimOptionRowCount; ++i) {
+    const SimOptionRow& row = kSimOptionRows[i];
+    SCOPED_TRACE(row.flag);
+    const std::string value =
+        row.value == nullptr   ? ""
+        : row.words != nullptr ? std::string(row.words).substr(0, std::string(row.words).find('|'))
+                               : std::to_string(row.low);
+    for (const std::string name : {row.query, row.flag}) {
+      const std::string uri = "sim:?" + name + (value.empty() ? "" : "=" + value);
+      EXPECT_NO_THROW(OpenConnection(uri, {})) << uri;
+      std::vector<std::string> args = {"--tcp", "0", "--" + name};
+      if (!value.empty()) args.push_back(value);
+      EXPECT_TRUE(IsPrefixAndPort(Start(args), "listening tcp:127.0.0.1:")) << "--" << name;
+      Stop();
+    }
+    EXPECT_NE(help.find("--" + std::string(row.flag)), std::string::npos) << help;
+  }
+  const std::string guide = FileText(PRNCFG_DOCS_DIR "/virtual-printer.md");
+  const std::string cli = FileText(PRNCFG_DOCS_DIR "/cli.md");
+  for (const bool flags : {true, false}) {
+    std::istringstream rows(SimOptionsMarkdown(flags));
+    std::string line;
+    while (std::getline(rows, line)) {
+      EXPECT_NE(guide.find(line + "\n"), std::string::npos)
+          << "docs/virtual-printer.md lacks the row\n"
+          << line;
+      if (!flags) {
+        EXPECT_NE(cli.find(line + "\n"), std::string::npos) << "docs/cli.md lacks the row\n"
+                                                            << line;
+      }
+    }
+  }
 }
 
 TEST_F(SimProcess, BadOptionsAreRefused) {
