@@ -319,6 +319,24 @@ TEST_F(SimProcess, UnreadRepliesAreBoundedAndTheClientDropped) {
   EXPECT_EQ(Exchange(*next, kEnter), kAck);
 }
 
+// A line has no busy answer: prncfg-sim --busy N leaves what a client sends
+// unread for N busy pauses (500 ms each), then answers it.
+TEST_F(SimProcess, BusyHoldsTheClientsBytesForTheBusyPauses) {
+  const std::string line = Start({"--tcp", "0", "--busy", "2"});
+  ASSERT_TRUE(IsPrefixAndPort(line, "listening tcp:127.0.0.1:")) << line;
+  const int client = ConnectRaw(Uri(line));
+  ASSERT_GE(client, 0);
+  ASSERT_EQ(::send(client, kEnter.data(), kEnter.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(kEnter.size()));
+  pollfd entry{client, POLLIN, 0};
+  EXPECT_EQ(::poll(&entry, 1, 500), 0) << "answered while busy";
+  EXPECT_EQ(::poll(&entry, 1, 5000), 1) << "never answered";
+  uint8_t reply[8];
+  const ssize_t n = ::read(client, reply, sizeof reply);
+  EXPECT_EQ(Bytes(reply, reply + std::max<ssize_t>(n, 0)), kAck);
+  ::close(client);
+}
+
 // Everything `command` prints on stdout.
 std::string Output(const std::string& command) {
   std::string out;
