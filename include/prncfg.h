@@ -154,17 +154,17 @@ typedef uint32_t PortStatus;
 /**
  * @name Port statuses
  * What the host's port functions return, and the result code each gives when
- * it ends an operation.
+ * it ends an operation. Any other value gives PRNCFG_ERR_PORT_CLOSED (-9999).
  * @{
  */
 #define PRNCFG_PORT_OK 0x00000000u             /**< success */
-#define PRNCFG_PORT_NOT_OPEN 0x80000000u       /**< the library's own value for a handle word of 0 */
+#define PRNCFG_PORT_NOT_OPEN 0x80000000u       /**< the library's own value for a handle word of 0 (-9999) */
 #define PRNCFG_PORT_IO_ERROR 0x80000001u       /**< a read or write on the port failed (-60) */
 #define PRNCFG_PORT_DISCONNECTED 0x80000002u   /**< the device or connection went away (-60) */
-#define PRNCFG_PORT_NO_DATA 0x80000003u        /**< from read: nothing (more) to deliver yet */
+#define PRNCFG_PORT_NO_DATA 0x80000003u        /**< from read: nothing (more) to deliver yet; from another function -64 */
 #define PRNCFG_PORT_NO_MEMORY 0x80000004u      /**< the port ran out of memory (-45) */
 #define PRNCFG_PORT_REFUSED_FIRST 0x80000005u  /**< first of the refusals 0x80000005 to 0x8000000A (-50) */
-#define PRNCFG_PORT_BUSY 0x80000007u           /**< from write: busy, try again later (a refusal) */
+#define PRNCFG_PORT_BUSY 0x80000007u           /**< from write: busy, try again later; from another function a refusal (-50) */
 #define PRNCFG_PORT_REFUSED_LAST 0x8000000Au   /**< last of the refusals (-50) */
 
 /** @} */
@@ -201,6 +201,10 @@ typedef uint32_t PortStatus;
  * (on a serial line about one and a half character times), so that a reply
  * paced at line speed comes in a few reads, not one per byte. Waiting for a
  * pause after every reply instead costs that pause once per switch read.
+ * A read with PRNCFG_PORT_OK and no bytes ends the reply too, as does
+ * PRNCFG_PORT_NO_DATA once some bytes have arrived; PRNCFG_PORT_NO_DATA with
+ * nothing yet means keep waiting. A reply of no bytes at all is
+ * PRNCFG_ERR_NO_RESPONSE (-64). A count above size is taken as size.
  *
  * @param buffer    Receives the bytes; size bytes, all 0 on entry.
  * @param size      The room in buffer: 128.
@@ -214,7 +218,9 @@ typedef PortStatus (PRNCFG_CALL *PortReadFunction)(uint8_t *buffer, uint32_t siz
 /**
  * Writes the leading bytes of buffer (size is at least 1) to the printer and
  * stores in *written (set to 0 beforehand) how many it accepted, never more
- * than size. Every write offers all bytes not yet accepted.
+ * than size. Every write offers all bytes not yet accepted; after
+ * PRNCFG_PORT_BUSY the library pauses 500 ms before it offers them again. A
+ * count above size is taken as size.
  *
  * @param buffer   The bytes not yet accepted.
  * @param size     Their number, at least 1.
