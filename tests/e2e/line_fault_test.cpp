@@ -37,7 +37,7 @@ TEST(PeerGone, EndsTheExchangeAtOnceWithoutSpinning) {
       {"pty as a USB node", {"--pty", "--silent"}, "usblp:"},
       {"tcp", {"--tcp", "127.0.0.1:0", "--silent"}, "tcp:"},
   };
-  const int timeoutMs = 8000;
+  const int timeoutMs = test::ScaledMs(8000);
   for (const HangUpCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -49,7 +49,7 @@ TEST(PeerGone, EndsTheExchangeAtOnceWithoutSpinning) {
         Spawn{kCli, {"--port", port, "--timeout", std::to_string(timeoutMs), "read", "1"}, "", -1});
     // Long enough for the request to be sent and the wait for its reply to
     // have begun.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(test::ScaledMs(600)));
     ::kill(sim.process().pid(), SIGKILL);
     sim.process().Stop();
     const int status = cli.Collect(30000);
@@ -119,7 +119,8 @@ TEST(TricklingPeer, FailsAtTheExchangeDeadlineSayingTheReplyNeverEnded) {
     const std::string message =
         json ? ParseJson(result.out)["error"]["message"].get<std::string>() : result.err;
     EXPECT_NE(message.find("kept sending without finishing a reply"), std::string::npos) << message;
-    EXPECT_LT(wall, 10 * timeoutMs / 1000.0) << "the exchange outlived its deadline";
+    EXPECT_LT(wall, (2 * timeoutMs + test::ScaledMs(3 * timeoutMs)) / 1000.0)
+        << "the exchange outlived its deadline";
   }
 }
 

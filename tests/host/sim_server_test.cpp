@@ -21,6 +21,7 @@
 #include "ports/connection.h"
 #include "printer_bytes.h"
 #include "sim/sim_option_table.h"
+#include "test_time.h"
 
 #ifndef PRNCFG_SIM_BINARY
 #error "PRNCFG_SIM_BINARY must name the prncfg-sim executable"
@@ -56,7 +57,7 @@ class SimProcess : public ::testing::Test {
     ::close(out[1]);
     stdout_ = out[0];
     std::string line;
-    const auto until = Clock::now() + std::chrono::seconds(5);
+    const auto until = Clock::now() + test::Scaled(std::chrono::seconds(5));
     while (Clock::now() < until) {
       pollfd entry{stdout_, POLLIN, 0};
       if (::poll(&entry, 1, 100) <= 0) continue;
@@ -74,7 +75,7 @@ class SimProcess : public ::testing::Test {
     ::kill(pid_, signal);
     int status = 0;
     int result = -1;
-    const auto until = Clock::now() + std::chrono::seconds(5);
+    const auto until = Clock::now() + test::Scaled(std::chrono::seconds(5));
     while (true) {
       const pid_t done = ::waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
@@ -129,7 +130,7 @@ bool IsPrefixAndPort(const std::string& line, const std::string& prefix) {
   return IsPrefixAndNumber(line, prefix) && line[prefix.size()] != '0';
 }
 
-ConnectionOptions Timeout(int ms = 2000) {
+ConnectionOptions Timeout(int ms = test::ScaledMs(2000)) {
   ConnectionOptions options;
   options.timeoutMs = ms;
   return options;
@@ -176,7 +177,7 @@ TEST_F(SimProcess, OneConnectionAtATime) {
   // ...and is answered once the first has gone.
   uint8_t block[128];
   Bytes reply;
-  const auto until = Clock::now() + std::chrono::seconds(5);
+  const auto until = Clock::now() + test::Scaled(std::chrono::seconds(5));
   while (reply.size() < 11 && Clock::now() < until) {
     uint32_t received = 0;
     if (second->Read(block, sizeof block, &received) == PRNCFG_PORT_IO_ERROR) break;
@@ -247,7 +248,7 @@ TEST_F(SimProcess, AnIdleClientIsDroppedAndTheNextServed) {
   ASSERT_GE(idle, 0);
   ASSERT_TRUE(Exchange(*OpenConnection(Uri(line), Timeout(100)), kEnter).empty())
       << "the idle client was not being served";
-  auto next = OpenConnection(Uri(line), Timeout(5000));
+  auto next = OpenConnection(Uri(line), Timeout(test::ScaledMs(5000)));
   EXPECT_EQ(Exchange(*next, kEnter), kAck);
   char byte;
   EXPECT_EQ(::read(idle, &byte, 1), 0) << "the idle client was not disconnected";
@@ -271,7 +272,7 @@ TEST_F(SimProcess, TheListenQueueHoldsAFleet) {
   // A connection the listen queue has no room for stays unanswered (its SYN
   // is dropped and retried a second later); one it holds completes at once.
   int connected = 0;
-  const auto until = Clock::now() + std::chrono::milliseconds(800);
+  const auto until = Clock::now() + std::chrono::milliseconds(test::ScaledMs(800));
   while (connected < kFleet && Clock::now() < until) {
     ::poll(waiting.data(), waiting.size(), 50);
     connected = 0;
@@ -315,7 +316,7 @@ TEST_F(SimProcess, UnreadRepliesAreBoundedAndTheClientDropped) {
   EXPECT_TRUE(dropped) << "the server took every request";
   EXPECT_LT(most - before, 16 * 1024)
       << "the server grew from " << before << " kB to " << most << " kB";
-  auto next = OpenConnection(Uri(line), Timeout(5000));
+  auto next = OpenConnection(Uri(line), Timeout(test::ScaledMs(5000)));
   EXPECT_EQ(Exchange(*next, kEnter), kAck);
 }
 
@@ -330,7 +331,7 @@ TEST_F(SimProcess, BusyHoldsTheClientsBytesForTheBusyPauses) {
             static_cast<ssize_t>(kEnter.size()));
   pollfd entry{client, POLLIN, 0};
   EXPECT_EQ(::poll(&entry, 1, 500), 0) << "answered while busy";
-  EXPECT_EQ(::poll(&entry, 1, 5000), 1) << "never answered";
+  EXPECT_EQ(::poll(&entry, 1, test::ScaledMs(5000)), 1) << "never answered";
   uint8_t reply[8];
   const ssize_t n = ::read(client, reply, sizeof reply);
   EXPECT_EQ(Bytes(reply, reply + std::max<ssize_t>(n, 0)), kAck);

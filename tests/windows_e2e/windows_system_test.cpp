@@ -69,7 +69,7 @@ TEST(WindowsPorts, ComPortThatHangsUp) {
   const std::string link = Wine().prefix + "/dosdevices/com12";
   ::unlink(link.c_str());
   ASSERT_EQ(::symlink(sim.uri().substr(std::string("serial:").size()).c_str(), link.c_str()), 0);
-  const int timeoutMs = 12000;
+  const int timeoutMs = test::ScaledMs(12000);
   const auto start = std::chrono::steady_clock::now();
   e2e::ChildProcess exe(e2e::Spawn{Wine().wine,
                                    {Wine().exe, "--port", std::string("serial:") + kComPort,
@@ -78,7 +78,7 @@ TEST(WindowsPorts, ComPortThatHangsUp) {
                                    -1});
   // Wine takes a moment to start; then the request is sent and its reply
   // waited for.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(test::ScaledMs(2500)));
   ::kill(sim.process().pid(), SIGKILL);
   sim.process().Stop();
   const int status = exe.Collect(60000);
