@@ -82,7 +82,7 @@ SimOptions ParseSim(const std::string& uri, const Query& query) {
     const std::string& name = query.items[i].first;
     const SimOptionRow* row = FindSimOption(name);
     if (row == nullptr) {
-      BadUri(uri, "unknown sim option '" + name + "' (known: " + SimQueryNames() + ")");
+      BadUri(uri, "unknown sim option '" + name + "' (known: " + SimQueryForms() + ")");
     }
     const std::string why = ApplySimOption(*row, query.items[i].second, query.hasValue[i], sim);
     if (!why.empty()) BadUri(uri, "sim option " + name + " " + why);

@@ -98,12 +98,13 @@ std::string ApplySimOption(const SimOptionRow& row, const std::string& value, bo
   return "";
 }
 
-std::string SimQueryNames() {
-  std::string names;
+std::string SimQueryForms() {
+  std::string forms;
   for (const SimOptionRow& row : kSimOptionRows) {
-    names += (names.empty() ? "" : ", ") + std::string(row.query);
+    forms += (forms.empty() ? "" : ", ") + std::string(row.query) +
+             (row.value != nullptr ? "=" + std::string(row.value) : "");
   }
-  return names;
+  return forms;
 }
 
 std::string SimOptionsMarkdown(bool flags) {

@@ -42,8 +42,9 @@ const SimOptionRow* FindSimOption(const std::string& name);
 std::string ApplySimOption(const SimOptionRow& row, const std::string& value, bool hasValue,
                            SimOptions& options);
 
-// "silent, noack, ..." (query names) for messages.
-std::string SimQueryNames();
+// "silent, noack, ..., garble=header|no-nul, chunk=N, ..." (the query
+// forms) for help texts and messages.
+std::string SimQueryForms();
 
 // The two tables of docs/virtual-printer.md, one line per row:
 // "| `--chunk N` | help |" and "| `chunk=N` | help |".
