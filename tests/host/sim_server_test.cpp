@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -293,7 +294,18 @@ TEST_F(SimProcess, TheListenQueueHoldsAFleet) {
 // server keeps a bounded amount of its replies, then drops it, and its memory
 // stays bounded all along; the next client is served.
 TEST_F(SimProcess, UnreadRepliesAreBoundedAndTheClientDropped) {
+  // Under AddressSanitizer freed blocks wait in a quarantine (256 MB) before
+  // they are reused, and would count as the server's memory; a small one
+  // keeps the measure about what the server holds. Other builds ignore it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=1";
+  ::setenv("ASAN_OPTIONS", options.c_str(), 1);
   const std::string line = Start({"--tcp", "0"});
+  if (asan != nullptr) {
+    ::setenv("ASAN_OPTIONS", asan, 1);
+  } else {
+    ::unsetenv("ASAN_OPTIONS");
+  }
   ASSERT_TRUE(IsPrefixAndPort(line, "listening tcp:127.0.0.1:")) << line;
   const long before = ResidentKb(pid_);
   ASSERT_GT(before, 0);
