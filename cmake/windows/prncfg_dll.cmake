@@ -15,9 +15,8 @@ endforeach()
 set(PRNCFG_DEF_FILE ${CMAKE_CURRENT_BINARY_DIR}/prncfg.def)
 file(CONFIGURE OUTPUT ${PRNCFG_DEF_FILE} CONTENT "LIBRARY prncfg.dll\nEXPORTS\n${prncfg_def_exports}")
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version_resource.rc.in
-  ${CMAKE_CURRENT_BINARY_DIR}/prncfg_version.rc @ONLY)
-target_sources(prncfg PRIVATE ${PRNCFG_DEF_FILE} ${CMAKE_CURRENT_BINARY_DIR}/prncfg_version.rc)
+target_sources(prncfg PRIVATE ${PRNCFG_DEF_FILE})
+prncfg_version_resource(prncfg "${PROJECT_DESCRIPTION}")
 
 # prncfg.dll rather than libprncfg.dll; the import library stays libprncfg.dll.a.
 set_target_properties(prncfg PROPERTIES PREFIX "")
