@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""Checks the version resource of Windows binaries against the project.
+"""Reads the version resource of Windows binaries.
 
-    check_version_resource.py VERSION COPYRIGHT FILE...
+    version_resource.py file-version FILE
+        prints the file version of FILE as MSI writes it (0.1.0.0)
+    version_resource.py check VERSION COPYRIGHT FILE...
+        checks each FILE against the project, one line per problem
 
-For each .exe or .dll: the fixed file and product versions and the
+scripts/package-windows writes the file versions into the MSI's File table,
+which the installer compares before it replaces a file. The check is the
+tests': for each .exe or .dll, the fixed file and product versions and the
 FileVersion and ProductVersion strings are VERSION, ProductName is prncfg,
 LegalCopyright is COPYRIGHT, OriginalFilename is the file's own name, the file
 type matches its extension and FileDescription is not empty. The resource is
@@ -89,10 +94,14 @@ def problems(path, version, copyright_line):
 
 
 def main(argv):
-    if len(argv) < 4:
+    if len(argv) == 3 and argv[1] == "file-version":
+        fields, _ = version_info(argv[2])
+        print("%d.%d.%d.%d" % (fields[2] >> 16, fields[2] & 0xFFFF, fields[3] >> 16, fields[3] & 0xFFFF))
+        return 0
+    if len(argv) < 5 or argv[1] != "check":
         sys.stderr.write(__doc__)
         return 2
-    version, copyright_line, files = argv[1], argv[2], argv[3:]
+    version, copyright_line, files = argv[2], argv[3], argv[4:]
     status = 0
     for path in files:
         try:
