@@ -15,9 +15,8 @@ endforeach()
 set(PRNCFG_DEF_FILE ${CMAKE_CURRENT_BINARY_DIR}/prncfg.def)
 file(CONFIGURE OUTPUT ${PRNCFG_DEF_FILE} CONTENT "LIBRARY prncfg.dll\nEXPORTS\n${prncfg_def_exports}")
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version_resource.rc.in
-  ${CMAKE_CURRENT_BINARY_DIR}/prncfg_version.rc @ONLY)
-target_sources(prncfg PRIVATE ${PRNCFG_DEF_FILE} ${CMAKE_CURRENT_BINARY_DIR}/prncfg_version.rc)
+target_sources(prncfg PRIVATE ${PRNCFG_DEF_FILE})
+prncfg_version_resource(prncfg "${PROJECT_DESCRIPTION}")
 
 # prncfg.dll rather than libprncfg.dll; the import library stays libprncfg.dll.a.
 set_target_properties(prncfg PROPERTIES PREFIX "")
@@ -36,10 +35,14 @@ target_link_options(prncfg PRIVATE -static -static-libgcc -static-libstdc++
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(PRNCFG_WINDOWS_ARCH i686)
   set(PRNCFG_WINDOWS_BITS 32)
+  set(PRNCFG_WINDOWS_MSI_ARCH x86)
+  set(PRNCFG_WINDOWS_INSTALL_DIR "C:\\Program Files (x86)\\prncfg   (C:\\Program Files\\prncfg on 32-bit Windows)")
   set(prncfg_dlltool_machine i386)
 else()
   set(PRNCFG_WINDOWS_ARCH x86_64)
   set(PRNCFG_WINDOWS_BITS 64)
+  set(PRNCFG_WINDOWS_MSI_ARCH x64)
+  set(PRNCFG_WINDOWS_INSTALL_DIR "C:\\Program Files\\prncfg")
   set(prncfg_dlltool_machine i386:x86-64)
 endif()
 find_program(PRNCFG_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
