@@ -51,7 +51,10 @@ TEST(PortConcurrency, ThirtyTwoPortsFromEightThreads) {
   std::vector<std::unique_ptr<ChildProcess>> sims;
   std::vector<std::string> uris;
   for (int p = 0; p < kPorts; ++p) {
-    sims.push_back(std::make_unique<ChildProcess>(Spawn{PRNCFG_SIM_PATH, {"--tcp", "0"}}));
+    Spawn spawn;
+    spawn.program = PRNCFG_SIM_PATH;
+    spawn.args = {"--tcp", "0"};
+    sims.push_back(std::make_unique<ChildProcess>(spawn));
     std::string line;
     ASSERT_TRUE(sims.back()->ReadLine(line, 10000)) << "prncfg-sim " << p << " did not start";
     ASSERT_EQ(line.rfind("listening tcp:", 0), 0u) << line;
@@ -84,7 +87,8 @@ TEST(PortConcurrency, ThirtyTwoPortsFromEightThreads) {
         for (size_t i = 0; i < mine.size(); ++i) {
           const int p = mine[i];
           MemorySwitchRecord record = SwitchWith(4, ValueFor(p, round));
-          if (engines[i] == nullptr || SetMemorySwitchSettings(engines[i], 1, &record) != PRNCFG_OK ||
+          if (engines[i] == nullptr ||
+              SetMemorySwitchSettings(engines[i], 1, &record) != PRNCFG_OK ||
               ReadSwitch(engines[i], 4) != ValueFor(p, round)) {
             ++failures[p];
           }

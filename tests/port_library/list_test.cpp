@@ -117,8 +117,9 @@ TEST_F(FakeSysfs, AShortBufferGetsWholeLines) {
   Tty("ttyS0", platform, "4");
   Tty("ttyS1", platform, "4");
   const std::string line = "serial:/dev/ttyS0\tSerial port\n";
-  for (uint32_t size : {1u, 5u, static_cast<uint32_t>(line.size()),
-                        static_cast<uint32_t>(line.size() + 1), static_cast<uint32_t>(line.size() + 9)}) {
+  for (uint32_t size :
+       {1u, 5u, static_cast<uint32_t>(line.size()), static_cast<uint32_t>(line.size() + 1),
+        static_cast<uint32_t>(line.size() + 9)}) {
     SCOPED_TRACE(size);
     char buffer[128];
     std::memset(buffer, '#', sizeof buffer);

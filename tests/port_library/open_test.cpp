@@ -67,8 +67,8 @@ uint16_t ClosedPort() {
 class PortOpen : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("prncfg-port-open-" + std::to_string(::getpid()));
+    folder_ =
+        std::filesystem::temp_directory_path() / ("prncfg-port-open-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
