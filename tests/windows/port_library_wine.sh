@@ -4,7 +4,8 @@
 # import library) writes and reads back a switch over TCP and through sim:;
 # a COM port the system lists (a SERIALCOMM entry, as Windows' serial driver
 # makes one, for a dosdevices link to a prncfg-sim pty) is printed by
-# `prncfg.exe ports` and opens by the URI it prints.
+# `prncfg.exe ports` and opens by the URI it prints; and prncfg-sim.exe under
+# Wine serves TCP to the Linux prncfg and to the C host under Wine.
 #   tests/windows/port_library_wine.sh ARCH [LINUX_BUILD]
 # Needs the Wine prefix of scripts/wine-env; LINUX_BUILD (default build/)
 # holds prncfg-sim, build-windows-ARCH/ the Windows programs.
@@ -75,6 +76,25 @@ read=$(cd "$bin" && "$wine" ./prncfg.exe --port serial:COM17 read 5 2>&1 | tr -d
 check "$arch: the listed URI opens and reads" "$read" '^ +5 +00000000 +00$'
 json=$(cd "$bin" && "$wine" ./prncfg.exe --json ports 2>&1 | tr -d '\r')
 check "$arch: prncfg.exe --json ports" "$json" '"uri": "serial:COM17"'
+# prncfg-sim.exe under Wine, its line server over Winsock.
+"$wine" "$bin/prncfg-sim.exe" --tcp 0 >"$work/simexe.out" 2>"$work/simexe.err" &
+pids+=($!)
+exe_uri=""
+for _ in $(seq 200); do
+  exe_uri=$(sed -n 's/^listening //p' "$work/simexe.out" | tr -d '\r')
+  [ -n "$exe_uri" ] && break
+  sleep 0.05
+done
+check "$arch: prncfg-sim.exe announces its TCP port" "$exe_uri" '^tcp:127\.0\.0\.1:[0-9]+$'
+if [ -n "$exe_uri" ]; then
+  "$linux/host/cli/prncfg" --quiet --port "$exe_uri" set 7.2=1 || true
+  check "$arch: the Linux prncfg writes and reads prncfg-sim.exe" \
+    "$("$linux/host/cli/prncfg" --port "$exe_uri" read 7 2>&1)" '^ +7 +00000010 +02$'
+  hosted=$(cd "$bin" && "$wine" ./port_host.exe "$exe_uri" 2>&1 | tr -d '\r')
+  check "$arch: the C host under Wine writes and reads prncfg-sim.exe" "$hosted" \
+    '^tcp:127\.0\.0\.1:[0-9]+: switch 3 00000000 -> 10110010$'
+fi
+
 "$wine" reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\prncfgTest17' /f >/dev/null 2>&1 || true
 
 if [ "$failures" -gt 0 ]; then
