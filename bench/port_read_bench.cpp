@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ports/connection.h"
+#include "ports/port_binding.h"
 
 extern char** environ;
 

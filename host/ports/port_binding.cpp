@@ -1,5 +1,7 @@
 // The PortInterface record over a Connection: the library's port functions
 // reach the current binding's connection through thread-local pointers.
+#include "ports/port_binding.h"
+
 #include <cstdint>
 
 #include "ports/connection.h"

@@ -1,11 +1,20 @@
-// Serving a virtual printer over a socket or a pseudo-terminal: one poll loop
-// for the line, the replies that fall due and the stop descriptor.
+// Serving a virtual printer over a line: one loop for the bytes that arrive,
+// the replies that fall due, the limits and the stop, over the system's
+// ServedLine.
 #include "sim/line_server.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
 namespace prncfg::host {
+namespace {
+
+// The library's pause after a busy answer: a printer busy N times holds the
+// line's bytes for N of them.
+constexpr std::chrono::milliseconds kBusyPause{500};
+
+}  // namespace
 
 LineServer::LineServer(PersistentPrinter& printer, Sink log, Sink errors)
     : printer_(printer), log_(std::move(log)), errors_(std::move(errors)) {}
@@ -22,7 +31,7 @@ void LineServer::ReportLog() {
   printer_.ClearLog();
 }
 
-LineServer::End LineServer::Serve(ServedLine& line) {
+LineServer::End LineServer::Serve(ServedLine& line, const ServeLimits& limits) {
   using Clock = VirtualPrinter::Clock;
   using Io = ServedLine::Io;
   auto fail = [&](const char* what) {
@@ -33,14 +42,29 @@ LineServer::End LineServer::Serve(ServedLine& line) {
   // Pieces of a chunked reply are written one write apiece, so that they leave
   // as separate segments or bursts.
   std::deque<std::vector<uint8_t>> queue;
+  size_t queued = 0;  // bytes in queue
   size_t frontDone = 0;
   uint8_t buffer[4096];
+  const auto idleLimit = std::chrono::milliseconds(limits.idleTimeoutMs);
+  // A line has no busy answer; a busy printer leaves the bytes sent to it
+  // where they are, in the line's buffer, until it can take them. The time
+  // it is idle counts from then.
+  const Clock::time_point holdUntil =
+      Clock::now() + std::max(0, printer_.Faults().busyWrites) * kBusyPause;
+  Clock::time_point lastActive = holdUntil;
   for (;;) {
     const Clock::time_point now = Clock::now();
     while (printer_.HasOutput() && printer_.NextDue() <= now) {
       std::vector<uint8_t> piece = printer_.TakeDue(now);
       if (piece.empty()) break;
+      queued += piece.size();
       queue.push_back(std::move(piece));
+    }
+    if (queued - frontDone + printer_.PendingBytes() > limits.maxUnsentBytes) {
+      printer_.ResetLine();
+      error_ = "dropped a client that left more than " + std::to_string(limits.maxUnsentBytes) +
+               " bytes of replies unread";
+      return End::kDropped;
     }
     while (!queue.empty()) {
       const std::vector<uint8_t>& front = queue.front();
@@ -50,16 +74,28 @@ LineServer::End LineServer::Serve(ServedLine& line) {
       if (io == Io::kClosed) return End::kPeerClosed;
       if (io == Io::kFailed) return fail("writing a reply");
       frontDone += written;
+      lastActive = Clock::now();
       if (frontDone == front.size()) {
+        queued -= front.size();
         queue.pop_front();
         frontDone = 0;
       }
     }
 
-    const bool waitForDue = queue.empty() && printer_.HasOutput();
+    // The wait ends when the next reply falls due or the peer has been idle
+    // for its limit, whichever comes first.
+    const bool idle = queue.empty() && !printer_.HasOutput();
+    if (idle && limits.idleTimeoutMs > 0 && Clock::now() - lastActive >= idleLimit) {
+      error_ = "dropped a client that was idle for " + std::to_string(limits.idleTimeoutMs) + " ms";
+      return End::kDropped;
+    }
+    Clock::time_point wakeAt = Clock::time_point::max();
+    if (queue.empty() && printer_.HasOutput()) wakeAt = printer_.NextDue();
+    if (idle && limits.idleTimeoutMs > 0) wakeAt = lastActive + idleLimit;
+    const bool holding = Clock::now() < holdUntil;
+    if (holding) wakeAt = std::min(wakeAt, holdUntil);
     ServedLine::Ready ready;
-    if (!line.Wait(!queue.empty(), !waitForDue, waitForDue ? printer_.NextDue() : Clock::now(),
-                   &ready)) {
+    if (!line.Wait(!holding, !queue.empty(), wakeAt == Clock::time_point::max(), wakeAt, &ready)) {
       return fail("waiting for the line");
     }
     if (ready.stopped) {
@@ -70,10 +106,15 @@ LineServer::End LineServer::Serve(ServedLine& line) {
       ReportLog();
       return End::kStopped;
     }
+    if (holding) {
+      if (ready.hungUp) return End::kPeerClosed;
+      continue;
+    }
     if (ready.readable) {
       size_t count = 0;
       switch (line.Read(buffer, sizeof buffer, &count)) {
         case Io::kDone:
+          lastActive = Clock::now();
           printer_.Receive(buffer, count);
           ReportLog();
           break;

@@ -26,15 +26,17 @@ class ServedLine {
   struct Ready {
     bool readable = false;  // a read will not block (bytes, end or error)
     bool writable = false;
+    bool hungUp = false;   // the peer hung up or the line failed, even unwatched
     bool stopped = false;  // the server was told to stop
   };
 
   virtual ~ServedLine() = default;
 
-  // Waits until the line is readable (or writable, when wantWrite), a stop is
-  // asked for, or `until` has passed (never, when `forever`). False when the
-  // wait itself failed.
-  virtual bool Wait(bool wantWrite, bool forever, Clock::time_point until, Ready* ready) = 0;
+  // Waits until the line is readable (when wantRead) or writable (when
+  // wantWrite), hangs up, a stop is asked for, or `until` has passed (never,
+  // when `forever`). False when the wait itself failed.
+  virtual bool Wait(bool wantRead, bool wantWrite, bool forever, Clock::time_point until,
+                    Ready* ready) = 0;
   virtual Io Read(uint8_t* buffer, size_t size, size_t* count) = 0;
   virtual Io Write(const uint8_t* data, size_t size, size_t* count) = 0;
   // The system's words for the last failure, with what was being done.

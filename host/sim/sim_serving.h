@@ -24,8 +24,10 @@ void SplitEndpoint(const std::string& text, std::string* host, std::string* port
 // Prints "listening URI" on stdout, one line, flushed: what tests wait for.
 void Announce(const std::string& uri);
 
-// Serves the printer, one connection at a time, on the TCP endpoint or on a
-// new pseudo-terminal, until told to stop; returns the exit status.
-int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp, bool pty);
+// Serves the printer, one connection at a time, each within `limits`, on the
+// TCP endpoint or on a new pseudo-terminal, until told to stop; returns the
+// exit status.
+int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp, bool pty,
+          const ServeLimits& limits);
 
 }  // namespace prncfg::host::sim_program

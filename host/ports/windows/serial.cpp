@@ -21,6 +21,9 @@ namespace {
 // driver returns as it arrives, and then takes what came with it. How long
 // to wait, and whether to ask again, is the line timing's decision above.
 
+// The longest a single read waits before the line is looked at again.
+constexpr DWORD kReadSliceMs = 100;
+
 // Errors after which the handle will never carry bytes again: the device
 // (a USB adapter, the far side of a virtual port) went away.
 bool DeviceGone(DWORD error) {
@@ -76,15 +79,29 @@ class SerialStream : public ByteStream {
     DWORD queued = 0;
     if (!Queued(&queued)) return Failure(GetLastError());
     if (queued == 0) {
-      // Nothing yet: one byte, waited for until `until`.
-      const DWORD waitMs = MillisecondsUntil(until);
+      // Nothing yet: one byte, waited for until `until`. A long wait is taken
+      // in slices, each followed by a look at the line, so that a hang-up
+      // during it is noticed within a slice: some drivers (Wine's over a pty)
+      // go on waiting out a read on a line that has gone.
+      const DWORD waitMs = std::min(MillisecondsUntil(until), kReadSliceMs);
       if (waitMs == 0) return result;
       DWORD got = 0;
       if (!SetReadTimeouts(0, waitMs) || !ReadFile(handle_, buffer, 1, &got, nullptr)) {
         return Failure(GetLastError());
       }
       result.count = got;
-      if (got == 0 || size == 1 || !Queued(&queued) || queued == 0) return result;
+      if (got == 0) {
+        // Nothing came: a write of no bytes asks the driver whether the line
+        // is still there (it fails once the far side has hung up, where a
+        // read only keeps finding nothing).
+        DWORD put = 0;
+        if (!WriteFile(handle_, buffer, 0, &put, nullptr)) {
+          const DWORD error = GetLastError();
+          if (DeviceGone(error)) return Failure(error);
+        }
+        return result;
+      }
+      if (size == 1 || !Queued(&queued) || queued == 0) return result;
       ++buffer;
       --size;
     }
@@ -177,7 +194,7 @@ std::string DevicePath(const std::string& device) {
 }  // namespace
 
 const char* const kSerialDeviceExample = "COM3";
-const char* const kPortForms = "sim:[STATEFILE][?OPTIONS], serial:COMn[?baud=N] or tcp:HOST[:PORT]";
+const char* const kSerialDeviceForm = "COMn";
 
 std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t baud) {
   const HANDLE handle = CreateFileA(DevicePath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,

@@ -23,7 +23,8 @@ FdLine::FdLine(int lineFd, int stopFd) : lineFd_(lineFd), stopFd_(stopFd) {
   isSocket_ = ::fstat(lineFd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-bool FdLine::Wait(bool wantWrite, bool forever, Clock::time_point until, Ready* ready) {
+bool FdLine::Wait(bool wantRead, bool wantWrite, bool forever, Clock::time_point until,
+                  Ready* ready) {
   timespec wait{};
   if (!forever) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
@@ -31,8 +32,9 @@ bool FdLine::Wait(bool wantWrite, bool forever, Clock::time_point until, Ready* 
     wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
   }
-  pollfd fds[2] = {{lineFd_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
-                   {stopFd_, POLLIN, 0}};
+  pollfd fds[2] = {
+      {lineFd_, static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0},
+      {stopFd_, POLLIN, 0}};
   *ready = Ready{};
   const int count = ::ppoll(fds, stopFd_ >= 0 ? 2 : 1, forever ? nullptr : &wait, nullptr);
   if (count < 0) {
@@ -45,7 +47,8 @@ bool FdLine::Wait(bool wantWrite, bool forever, Clock::time_point until, Ready* 
     return false;
   }
   ready->stopped = stopFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-  ready->readable = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  ready->readable = wantRead && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  ready->hungUp = (fds[0].revents & (POLLHUP | POLLERR)) != 0;
   ready->writable = (fds[0].revents & POLLOUT) != 0;
   hungUp_ = (fds[0].revents & POLLHUP) != 0;
   return true;
@@ -86,9 +89,9 @@ ServedLine::Io FdLine::Write(const uint8_t* data, size_t size, size_t* count) {
   }
 }
 
-LineServer::End LineServer::Serve(int lineFd, int stopFd) {
+LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& limits) {
   FdLine line(lineFd, stopFd);
-  return Serve(line);
+  return Serve(line, limits);
 }
 
 std::string FdLine::Error(const char* what) const {

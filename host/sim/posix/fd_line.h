@@ -14,7 +14,8 @@ class FdLine : public ServedLine {
   // closed by the line.
   FdLine(int lineFd, int stopFd);
 
-  bool Wait(bool wantWrite, bool forever, Clock::time_point until, Ready* ready) override;
+  bool Wait(bool wantRead, bool wantWrite, bool forever, Clock::time_point until,
+            Ready* ready) override;
   Io Read(uint8_t* buffer, size_t size, size_t* count) override;
   Io Write(const uint8_t* data, size_t size, size_t* count) override;
   std::string Error(const char* what) const override;

@@ -54,7 +54,7 @@ int Listen(const std::string& endpoint, std::string* uri) {
     if (fd < 0) continue;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
       lastError = ErrnoText();
       ::close(fd);
       fd = -1;
@@ -82,7 +82,11 @@ int Listen(const std::string& endpoint, std::string* uri) {
   return fd;
 }
 
-int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd) {
+// A fleet connects many clients at once: they wait in the listen queue (sized
+// SOMAXCONN) and are served one after another, each until it closes, goes idle
+// or leaves too many replies unread.
+int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd,
+             const ServeLimits& limits) {
   for (;;) {
     pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -96,9 +100,11 @@ int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int s
     const int one = 1;
     ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     printer.ResetLine();
-    const LineServer::End end = server.Serve(client.fd, stopFd);
+    const LineServer::End end = server.Serve(client.fd, stopFd, limits);
     if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.Error() << "\n";
+    if (end == LineServer::End::kFailed || end == LineServer::End::kDropped) {
+      std::cerr << "prncfg-sim: " << server.Error() << ".\n";
+    }
   }
 }
 
@@ -121,16 +127,21 @@ int ServePty(LineServer& server, int stopFd) {
   ::cfmakeraw(&mode);
   ::tcsetattr(slave.fd, TCSANOW, &mode);
   Announce("serial:" + std::string(name));
+  // The line stays; a peer that leaves its replies unread loses them.
   for (;;) {
     const LineServer::End end = server.Serve(master.fd, stopFd);
     if (end == LineServer::End::kStopped) return 0;
     if (end == LineServer::End::kFailed) Die(server.Error() + ".");
+    if (end == LineServer::End::kDropped) {
+      std::cerr << "prncfg-sim: " << server.Error() << "; its replies were thrown away.\n";
+    }
   }
 }
 
 }  // namespace
 
-int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp, bool pty) {
+int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp, bool pty,
+          const ServeLimits& limits) {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -143,7 +154,7 @@ int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp
   std::string uri;
   Fd listener(Listen(tcp, &uri));
   Announce(uri);
-  return ServeTcp(printer, server, listener.fd, stop.fd);
+  return ServeTcp(printer, server, listener.fd, stop.fd, limits);
 }
 
 }  // namespace prncfg::host::sim_program

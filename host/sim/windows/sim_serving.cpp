@@ -62,7 +62,7 @@ SOCKET Listen(const std::string& endpoint, std::string* uri) {
     setsockopt(listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one),
                sizeof one);
     if (bind(listener, a->ai_addr, static_cast<int>(a->ai_addrlen)) != 0 ||
-        listen(listener, 4) != 0) {
+        listen(listener, SOMAXCONN) != 0) {
       lastError = WinsockText(WSAGetLastError());
       closesocket(listener);
       listener = INVALID_SOCKET;
@@ -86,7 +86,8 @@ SOCKET Listen(const std::string& endpoint, std::string* uri) {
 
 }  // namespace
 
-int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp, bool pty) {
+int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp, bool pty,
+          const ServeLimits& limits) {
   if (pty) {
     UsageDie(
         "--pty is not available on Windows, which has no pseudo-terminals; serve TCP with "
@@ -104,7 +105,7 @@ int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp
   SocketLine waiting(listener.get(), gStop);
   for (;;) {
     ServedLine::Ready ready;
-    if (!waiting.Wait(false, true, ServedLine::Clock::now(), &ready)) {
+    if (!waiting.Wait(true, false, true, ServedLine::Clock::now(), &ready)) {
       Die(waiting.Error("waiting for a connection") + ".");
     }
     if (ready.stopped) break;
@@ -116,9 +117,11 @@ int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp
                sizeof one);
     printer.ResetLine();
     SocketLine line(client.get(), gStop);
-    const LineServer::End end = server.Serve(line);
+    const LineServer::End end = server.Serve(line, limits);
     if (end == LineServer::End::kStopped) break;
-    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.Error() << "\n";
+    if (end == LineServer::End::kFailed || end == LineServer::End::kDropped) {
+      std::cerr << "prncfg-sim: " << server.Error() << ".\n";
+    }
   }
   WSACleanup();
   return 0;

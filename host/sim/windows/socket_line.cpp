@@ -25,7 +25,8 @@ SocketLine::SocketLine(SOCKET socket, const std::atomic<bool>& stop)
   ioctlsocket(socket_, FIONBIO, &nonBlocking);
 }
 
-bool SocketLine::Wait(bool wantWrite, bool forever, Clock::time_point until, Ready* ready) {
+bool SocketLine::Wait(bool wantRead, bool wantWrite, bool forever, Clock::time_point until,
+                      Ready* ready) {
   *ready = Ready{};
   for (;;) {
     if (stop_.load()) {
@@ -40,7 +41,7 @@ bool SocketLine::Wait(bool wantWrite, bool forever, Clock::time_point until, Rea
     }
     WSAPOLLFD entry{};
     entry.fd = socket_;
-    entry.events = static_cast<SHORT>(POLLRDNORM | (wantWrite ? POLLWRNORM : 0));
+    entry.events = static_cast<SHORT>((wantRead ? POLLRDNORM : 0) | (wantWrite ? POLLWRNORM : 0));
     const int count = WSAPoll(&entry, 1, sliceMs);
     if (count == SOCKET_ERROR) {
       error_ = WSAGetLastError();
@@ -51,7 +52,8 @@ bool SocketLine::Wait(bool wantWrite, bool forever, Clock::time_point until, Rea
       error_ = WSAENOTSOCK;
       return false;
     }
-    ready->readable = (entry.revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0;
+    ready->readable = wantRead && (entry.revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0;
+    ready->hungUp = (entry.revents & (POLLHUP | POLLERR)) != 0;
     ready->writable = (entry.revents & POLLWRNORM) != 0;
     return true;
   }

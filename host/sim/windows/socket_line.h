@@ -16,7 +16,8 @@ class SocketLine : public ServedLine {
   // The socket is switched to non-blocking mode and not closed by the line.
   SocketLine(SOCKET socket, const std::atomic<bool>& stop);
 
-  bool Wait(bool wantWrite, bool forever, Clock::time_point until, Ready* ready) override;
+  bool Wait(bool wantRead, bool wantWrite, bool forever, Clock::time_point until,
+            Ready* ready) override;
   Io Read(uint8_t* buffer, size_t size, size_t* count) override;
   Io Write(const uint8_t* data, size_t size, size_t* count) override;
   std::string Error(const char* what) const override;
