@@ -59,9 +59,9 @@ extern "C" {
  * @{
  */
 #define PRNCFG_PORT_ERR_ARGUMENT (-2001)   /**< a required argument is NULL, or *port is not NULL */
-#define PRNCFG_PORT_ERR_URI (-2002)        /**< the URI is malformed: unknown kind, bad option or value */
-#define PRNCFG_PORT_ERR_NOT_FOUND (-2003)  /**< no such device, state file folder or host */
-#define PRNCFG_PORT_ERR_REFUSED (-2004)    /**< the device is in use or the host refused the connection */
+#define PRNCFG_PORT_ERR_URI (-2002)        /**< the URI is malformed: unknown kind, bad option or value, a control character, or a kind this system lacks (usblp: on Windows) */
+#define PRNCFG_PORT_ERR_NOT_FOUND (-2003)  /**< no such device node or host */
+#define PRNCFG_PORT_ERR_REFUSED (-2004)    /**< the device or the virtual printer's state file is in use, or the host refused the connection */
 #define PRNCFG_PORT_ERR_PERMISSION (-2005) /**< the system denied access to the device or file */
 #define PRNCFG_PORT_ERR_TOO_MANY (-2006)   /**< PRNCFG_PORT_MAX_OPEN ports are open in this process */
 #define PRNCFG_PORT_ERR_OPEN (-2007)       /**< the port could not be opened for another reason */
@@ -96,8 +96,9 @@ typedef struct PrncfgPort PrncfgPort;
  *                     empty on success. May be NULL.
  * @param messageSize  Size of message in bytes, NUL included; 0 writes nothing.
  * @return PRNCFG_OK (1), or PRNCFG_PORT_ERR_ARGUMENT, _URI, _NOT_FOUND,
- *         _REFUSED, _PERMISSION, _TOO_MANY, _OPEN or _MEMORY. Nothing is sent
- *         to the printer by opening.
+ *         _REFUSED, _PERMISSION, _TOO_MANY, _OPEN (a node that is no serial
+ *         port, a directory, a state file that is not one, a connection that
+ *         timed out) or _MEMORY. Nothing is sent to the printer by opening.
  * @since 0.1
  */
 PRNCFG_PORT_API int32_t PRNCFG_CALL PrncfgPortOpen(const char *uri, uint32_t timeoutMs,

@@ -1,15 +1,9 @@
-// Serving a virtual printer over a socket or a pseudo-terminal: one poll loop
-// for the line, the replies that fall due and the stop descriptor.
+// Serving a virtual printer over a line: one loop for the bytes that arrive,
+// the replies that fall due, the limits and the stop, over the system's
+// ServedLine.
 #include "sim/line_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -37,14 +31,11 @@ void LineServer::ReportLog() {
   printer_.ClearLog();
 }
 
-LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& limits) {
+LineServer::End LineServer::Serve(ServedLine& line, const ServeLimits& limits) {
   using Clock = VirtualPrinter::Clock;
-  const int flags = ::fcntl(lineFd, F_GETFL);
-  if (flags >= 0) ::fcntl(lineFd, F_SETFL, flags | O_NONBLOCK);
-  struct stat info {};
-  const bool isSocket = ::fstat(lineFd, &info) == 0 && S_ISSOCK(info.st_mode);
+  using Io = ServedLine::Io;
   auto fail = [&](const char* what) {
-    error_ = std::string(what) + ": " + std::strerror(errno);
+    error_ = line.Error(what);
     return End::kFailed;
   };
 
@@ -77,17 +68,12 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& lim
     }
     while (!queue.empty()) {
       const std::vector<uint8_t>& front = queue.front();
-      const ssize_t n =
-          isSocket
-              ? ::send(lineFd, front.data() + frontDone, front.size() - frontDone, MSG_NOSIGNAL)
-              : ::write(lineFd, front.data() + frontDone, front.size() - frontDone);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        if (errno == EPIPE || errno == ECONNRESET || errno == EIO) return End::kPeerClosed;
-        return fail("writing a reply");
-      }
-      frontDone += static_cast<size_t>(n);
+      size_t written = 0;
+      const Io io = line.Write(front.data() + frontDone, front.size() - frontDone, &written);
+      if (io == Io::kWouldBlock) break;
+      if (io == Io::kClosed) return End::kPeerClosed;
+      if (io == Io::kFailed) return fail("writing a reply");
+      frontDone += written;
       lastActive = Clock::now();
       if (frontDone == front.size()) {
         queued -= front.size();
@@ -103,66 +89,41 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& lim
       error_ = "dropped a client that was idle for " + std::to_string(limits.idleTimeoutMs) + " ms";
       return End::kDropped;
     }
-    timespec wait{};
-    timespec* timeout = nullptr;
     Clock::time_point wakeAt = Clock::time_point::max();
     if (queue.empty() && printer_.HasOutput()) wakeAt = printer_.NextDue();
     if (idle && limits.idleTimeoutMs > 0) wakeAt = lastActive + idleLimit;
     const bool holding = Clock::now() < holdUntil;
     if (holding) wakeAt = std::min(wakeAt, holdUntil);
-    if (wakeAt != Clock::time_point::max()) {
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - Clock::now());
-      const int64_t ns = std::max<int64_t>(0, left.count());
-      wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-      wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-      timeout = &wait;
-    }
-    pollfd fds[2] = {
-        {lineFd, static_cast<short>((holding ? 0 : POLLIN) | (queue.empty() ? 0 : POLLOUT)), 0},
-        {stopFd, POLLIN, 0}};
-    const int ready = ::ppoll(fds, stopFd >= 0 ? 2 : 1, timeout, nullptr);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+    ServedLine::Ready ready;
+    if (!line.Wait(!holding, !queue.empty(), wakeAt == Clock::time_point::max(), wakeAt, &ready)) {
       return fail("waiting for the line");
     }
-    if (stopFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (ready.stopped) {
       // Commands the host sent before the stop are still carried out, so a
       // write followed at once by a stop is not lost.
-      for (;;) {
-        const ssize_t n = ::read(lineFd, buffer, sizeof buffer);
-        if (n > 0) {
-          printer_.Receive(buffer, static_cast<size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-          continue;
-        } else {
-          break;
-        }
-      }
+      size_t count = 0;
+      while (line.Read(buffer, sizeof buffer, &count) == Io::kDone) printer_.Receive(buffer, count);
       ReportLog();
       return End::kStopped;
     }
-    if (fds[0].revents & POLLNVAL) {
-      errno = EBADF;
-      return fail("waiting for the line");
-    }
     if (holding) {
-      if (fds[0].revents & (POLLHUP | POLLERR)) return End::kPeerClosed;
+      if (ready.hungUp) return End::kPeerClosed;
       continue;
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ssize_t n = ::read(lineFd, buffer, sizeof buffer);
-      if (n > 0) {
-        lastActive = Clock::now();
-        printer_.Receive(buffer, static_cast<size_t>(n));
-        ReportLog();
-      } else if (n == 0) {
-        return End::kPeerClosed;
-      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (fds[0].revents & POLLHUP) return End::kPeerClosed;
-      } else if (errno == EIO || errno == ECONNRESET) {
-        return End::kPeerClosed;  // a hung-up terminal or a reset connection
-      } else if (errno != EINTR) {
-        return fail("reading from the line");
+    if (ready.readable) {
+      size_t count = 0;
+      switch (line.Read(buffer, sizeof buffer, &count)) {
+        case Io::kDone:
+          lastActive = Clock::now();
+          printer_.Receive(buffer, count);
+          ReportLog();
+          break;
+        case Io::kWouldBlock:
+          break;
+        case Io::kClosed:
+          return End::kPeerClosed;  // end of file, a hung-up terminal or a reset connection
+        case Io::kFailed:
+          return fail("reading from the line");
       }
     }
   }

@@ -1,7 +1,8 @@
-// Serves a VirtualPrinter over one file descriptor (a connected socket or the
-// master side of a pseudo-terminal): the bytes that arrive go to the printer,
-// and its replies are written back when they are due, so pacing and chunking
-// show on the line as they would from a real printer.
+// Serves a VirtualPrinter over one line (a connected socket, or the master
+// side of a pseudo-terminal, as the system's ServedLine makes it): the bytes
+// that arrive go to the printer, and its replies are written back when they
+// are due, so pacing and chunking show on the line as they would from a real
+// printer.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "sim/persistent_printer.h"
+#include "sim/served_line.h"
 
 namespace prncfg::host {
 
@@ -29,7 +31,7 @@ class LineServer {
  public:
   enum class End {
     kPeerClosed,  // the other side closed the line (end of file or hang-up)
-    kStopped,     // stopFd became readable
+    kStopped,     // the line was told to stop (stopFd became readable)
     kFailed,      // a read or write failed; Error() says why
     kDropped,     // the peer went past a limit; Error() says which
   };
@@ -41,10 +43,14 @@ class LineServer {
   // failed save of the state file.
   explicit LineServer(PersistentPrinter& printer, Sink log = {}, Sink errors = {});
 
-  // Serves until the peer closes, stopFd becomes readable (pass -1 for none),
-  // the line fails or the peer goes past a limit. lineFd is switched to
-  // non-blocking mode. The replies not yet sent are released on return.
+  // Serves until the peer closes, the line is told to stop, it fails or the
+  // peer goes past a limit. The replies not yet sent are released on return.
+  End Serve(ServedLine& line, const ServeLimits& limits = {});
+#ifndef _WIN32
+  // The same over a descriptor, until stopFd becomes readable (pass -1 for
+  // none); lineFd is switched to non-blocking mode (posix/fd_line.cpp).
   End Serve(int lineFd, int stopFd, const ServeLimits& limits = {});
+#endif
 
   const std::string& Error() const { return error_; }
 
