@@ -16,6 +16,7 @@ target_sources(prncfg_port PRIVATE ${PRNCFG_PORT_DEF_FILE})
 
 # prncfg-port.dll; the import library stays libprncfg-port.dll.a.
 set_target_properties(prncfg_port PROPERTIES PREFIX "")
+prncfg_version_resource(prncfg_port "Ready printer ports for prncfg")
 target_link_options(prncfg_port PRIVATE -static -static-libgcc -static-libstdc++
   "LINKER:--no-undefined")
 
