@@ -160,7 +160,8 @@ def test_a_printer_cannot_be_used_from_its_own_progress_callback(socket_connecto
 @pytest.mark.parametrize("uri, name", [
     ("bogus:thing", "PRNCFG_PORT_ERR_URI"),
     ("serial:/dev/prncfg-no-such-device", "PRNCFG_PORT_ERR_NOT_FOUND"),
-    ("sim:/prncfg-no-such-folder/state.json", "PRNCFG_PORT_ERR_NOT_FOUND"),
+    ("sim:?bogus=1", "PRNCFG_PORT_ERR_URI"),
+    ("serial:/etc/passwd", "PRNCFG_PORT_ERR_OPEN"),
 ])
 def test_ports_that_do_not_open(uri, name):
     with pytest.raises(prncfg.PortError) as raised:
