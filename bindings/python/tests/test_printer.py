@@ -42,3 +42,12 @@ def test_a_context_manager_closes(connector):
         assert printer.read_switches([1]) == {1: "00000000"}
         assert not printer.closed
     assert printer.closed
+
+
+def test_a_socket_port_sends_each_command_at_once(start_sim):
+    # Without TCP_NODELAY the request that follows the preparation command
+    # waits for the printer's delayed acknowledgement.
+    import socket
+    with socket.create_connection(start_sim().address) as connection:
+        prncfg.SocketPort(connection)
+        assert connection.getsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY) != 0

@@ -30,6 +30,7 @@ class SocketPort:
     """A port over a connected stream socket, e.g. to a printer's raw TCP port 9100.
 
     The socket stays the caller's: closing the Printer does not close it.
+    A TCP socket is given TCP_NODELAY, so that each command leaves at once.
 
     Args:
         sock: a connected ``socket.socket`` (SOCK_STREAM).
@@ -40,6 +41,11 @@ class SocketPort:
             raise TypeError("SocketPort takes a socket.socket, not %s" % type(sock).__name__)
         self._socket = sock
         self._hung_up = False
+        if sock.family in (socket.AF_INET, socket.AF_INET6) and sock.type == socket.SOCK_STREAM:
+            # A request follows the preparation command without a reply in
+            # between; with Nagle's algorithm it would wait for the peer's
+            # delayed acknowledgement, some 40 ms per operation.
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def _readable(self, wait: float) -> bool:
         ready, _, _ = select.select([self._socket], [], [], max(0.0, wait))
