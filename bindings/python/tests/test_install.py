@@ -3,26 +3,26 @@
 import os
 import pathlib
 import shutil
+import socket
 import subprocess
 import sys
 
 import pytest
 
-BINDING = pathlib.Path(__file__).resolve().parent.parent
-
-# The README's example, on the printer that the test starts.
-EXAMPLE = """
-import sys
 import prncfg
 
-with prncfg.open(sys.argv[1], timeout_ms=2000, progress=print) as printer:
-    print(printer.read_switches([1, 5, 8]))
-    printer.write_switches({5: "22222122"})
-    print(printer.get_settings(["switch5Bit3"]))
-    printer.set_settings({"switch5Bit3": False}, skip_enter=False, skip_exit=False)
-    print(printer.read_switches([5]))
-print(prncfg.__version__, prncfg.__file__)
-"""
+BINDING = pathlib.Path(__file__).resolve().parent.parent
+
+README = BINDING.parent.parent / "README.md"
+README_URI = "serial:/dev/ttyUSB0?baud=38400"
+
+
+def readme_example():
+    """The first Python block of the README's Python section."""
+    section = README.read_text().split("\n## Python\n", 1)[1]
+    code = section.split("```python\n", 1)[1].split("```", 1)[0]
+    assert README_URI in code
+    return code
 
 
 @pytest.fixture
@@ -40,25 +40,27 @@ def pip(python, *arguments):
                     "--disable-pip-version-check", "--quiet", *arguments], check=True)
 
 
-def run_example(python, uri, environment, path=None):
+def run_example(python, simulator, installed_under, path=None):
+    """Runs the README's example on the simulator with the installed package."""
     # Only the installed copy may be found, not the source tree the tests import.
-    environment = {key: value for key, value in environment.items() if key != "PYTHONPATH"}
+    environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
     if path is not None:
         environment["PYTHONPATH"] = path
-    result = subprocess.run([str(python), "-c", EXAMPLE, uri], capture_output=True, text=True,
+    code = readme_example().replace(README_URI, simulator.uri)
+    code += "\nprint(prncfg.__version__, prncfg.__file__)\n"
+    result = subprocess.run([str(python), "-c", code], capture_output=True, text=True,
                             env=environment, cwd="/")
     assert result.returncode == 0, result.stderr
-    return result.stdout.splitlines()
-
-
-def expect_example_output(lines, installed_under):
-    assert lines[:5] == ["0", "0", "33", "66", "100"]
-    assert "{1: '00000000', 5: '00000000', 8: '00000000'}" in lines
-    assert "{'switch5Bit3': True}" in lines
-    assert lines[-2] == "{5: '00000000'}"
+    lines = result.stdout.splitlines()
+    # progress=print: the read's, the write's, the settings' read and write.
+    assert lines[:11] == ["0", "0", "33", "66", "100", "0", "20", "40", "60", "80", "100"]
     version, location = lines[-1].split(" ", 1)
-    assert version == __import__("prncfg").__version__
+    assert version == prncfg.__version__
     assert location.startswith(str(installed_under))
+    # The example's writes reached the printer.
+    with socket.create_connection(simulator.address) as connection:
+        with prncfg.Printer(prncfg.SocketPort(connection)) as printer:
+            assert printer.read_switches([5]) == {5: "00000100"}
 
 
 def test_a_virtual_environment(tmp_path, source, start_sim):
@@ -67,7 +69,7 @@ def test_a_virtual_environment(tmp_path, source, start_sim):
                    check=True)
     python = environment / "bin" / "python"
     pip(python, str(source))
-    expect_example_output(run_example(python, start_sim().uri, dict(os.environ)), environment)
+    run_example(python, start_sim(), environment)
     # The typing marker is installed with the modules.
     assert list(environment.glob("lib/python3*/site-packages/prncfg/py.typed"))
 
@@ -75,5 +77,4 @@ def test_a_virtual_environment(tmp_path, source, start_sim):
 def test_a_target_folder(tmp_path, source, start_sim):
     target = tmp_path / "target"
     pip(sys.executable, "--target", str(target), str(source))
-    lines = run_example(sys.executable, start_sim().uri, dict(os.environ), str(target))
-    expect_example_output(lines, target)
+    run_example(sys.executable, start_sim(), target, str(target))
