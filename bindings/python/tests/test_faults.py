@@ -208,3 +208,13 @@ def test_the_search_names_what_it_looked_for():
         result.stderr
     assert "libprncfg-no-such-library.so.0" in result.stdout
     assert "PRNCFG_NO_SUCH_LIBRARY" in result.stdout
+
+
+@needs_port_library
+def test_a_printer_that_is_dropped_releases_its_port():
+    # The port library holds a fixed number of ports at once; a Printer that
+    # is never closed must give its port back when it is collected.
+    for _ in range(80):
+        printer = prncfg.open("sim:")
+        assert printer.read_switches([1]) == {1: "00000000"}
+        del printer
