@@ -45,10 +45,11 @@ def switch_writes(switches: Any) -> List[Tuple[int, List[int]]]:
     """(number, bit values) for every entry of a mapping such as {5: "22222122"}."""
     if not isinstance(switches, Mapping):
         raise TypeError("switches to write are a mapping of number to bits, e.g. {5: '22222122'}")
-    writes = [(switch_number(number), []) for number in switches]
+    writes = [(switch_number(number), bit_values(number, bits))
+              for number, bits in switches.items()]
     if not writes:
         raise ValueError("no switch given")
-    return [(number, bit_values(number, switches[number])) for number, _ in writes]
+    return writes
 
 
 def bits_text(bits: Any) -> str:
@@ -111,6 +112,7 @@ def select_mask(names: Iterable) -> int:
 
 
 def flag(name: str, value: Any) -> bool:
+    """A keyword argument that must be True or False."""
     if not isinstance(value, bool):
         raise TypeError("%s is True or False, not %r" % (name, value))
     return value

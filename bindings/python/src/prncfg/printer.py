@@ -165,9 +165,11 @@ class Printer:
             self._finalizer()
 
     def __enter__(self) -> "Printer":
+        """Returns the Printer itself, for ``with``."""
         return self
 
     def __exit__(self, *exception: Any) -> None:
+        """Closes the Printer at the end of the ``with`` block."""
         self.close()
 
     def __repr__(self) -> str:
