@@ -18,27 +18,27 @@ static double Now(void) {
   return (double)now.tv_sec * 1e6 + (double)now.tv_nsec / 1e3;
 }
 
-static int Compare(const void *a, const void *b) {
-  const double x = *(const double *)a;
-  const double y = *(const double *)b;
+static int Compare(const void* a, const void* b) {
+  const double x = *(const double*)a;
+  const double y = *(const double*)b;
   return (x > y) - (x < y);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: %s URI [RUNS]\n", argv[0]);
     return 2;
   }
   const int runs = argc > 2 ? atoi(argv[2]) : 200;
   if (runs < 1) return 2;
-  PrncfgPort *port = NULL;
+  PrncfgPort* port = NULL;
   char message[256];
   if (PrncfgPortOpen(argv[1], 2000, &port, message, sizeof message) != PRNCFG_OK) {
     fprintf(stderr, "%s\n", message);
     return 1;
   }
   EngineHandle engine = Initialize(PrncfgPortRecord(port));
-  double *times = malloc(sizeof *times * (size_t)runs);
+  double* times = malloc(sizeof *times * (size_t)runs);
   int status = engine != NULL && times != NULL ? 0 : 1;
   for (int run = 0; run < runs && status == 0; ++run) {
     MemorySwitchRecord records[8];
