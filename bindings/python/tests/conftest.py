@@ -93,14 +93,32 @@ needs_port_library = pytest.mark.skipif(not port_library_available(),
 
 # The ways a host reaches a printer: through the port library by URI (tcp:,
 # serial: on a pty, sim: in the process) and through a port object of its own
-# (SocketPort over TCP, SerialPort over a pyserial Serial on a pty).
+# (SocketPort over TCP, SerialPort over a pyserial Serial on a pty, and over
+# one without a descriptor, as on Windows, where pyserial's timeout waits).
 CONNECTIONS = [
     pytest.param("tcp", marks=needs_port_library),
     pytest.param("serial", marks=needs_port_library),
     pytest.param("sim", marks=needs_port_library),
     "socket",
     "pyserial",
+    "pyserial-waiting",
 ]
+
+
+class WithoutDescriptor:
+    """A pyserial Serial that hides its descriptor, as pyserial's Windows port has none."""
+
+    def __init__(self, line) -> None:
+        object.__setattr__(self, "_line", line)
+
+    def fileno(self):
+        raise AttributeError("fileno")
+
+    def __getattr__(self, name):
+        return getattr(self._line, name)
+
+    def __setattr__(self, name, value):
+        setattr(self._line, name, value)
 
 
 class Connector:
@@ -132,7 +150,7 @@ class Connector:
             name, _, value = option.partition("=")
             arguments += ["--" + {"noack": "no-ack"}.get(name, name)] + ([value] if value else [])
         simulator = self._start_sim(*arguments,
-                                    pty=self.kind in ("serial", "pyserial"))
+                                    pty=self.kind.startswith(("serial", "pyserial")))
         if self.kind in ("tcp", "serial"):
             return self._keep(prncfg.open(simulator.uri, timeout_ms=timeout_ms,
                                           progress=progress))
@@ -144,7 +162,7 @@ class Connector:
             import serial
             line = serial.Serial(simulator.device, baudrate=9600)
             self._closers.append(line.close)
-            port = prncfg.SerialPort(line)
+            port = prncfg.SerialPort(line if self.kind == "pyserial" else WithoutDescriptor(line))
         if wrap is not None:
             port = wrap(port)
         return self._keep(prncfg.Printer(port, timeout_ms=timeout_ms, progress=progress))
