@@ -55,6 +55,7 @@ class PortBridge:
         self._timeout_ms = timeout_ms
         self._deadline = 0.0
         self.failure: Optional[BaseException] = None
+        self.failed_method = ""
         # The callbacks are members so that they live as long as the record.
         self._callbacks = (ReadFunction(self._on_read), WriteFunction(self._on_write),
                            CheckFunction(self._on_check), PrepareFunction(self._on_prepare))
@@ -83,9 +84,10 @@ class PortBridge:
     def _remaining_ms(self) -> int:
         return max(0, int((self._deadline - time.monotonic()) * 1000.0 + 0.999))
 
-    def _fail(self, error: BaseException) -> int:
+    def _fail(self, method: str, error: BaseException) -> int:
         if self.failure is None:
             self.failure = error
+            self.failed_method = method
         return _FAILURE
 
     def _on_read(self, buffer: Any, size: int, received: Any, _timeout: int) -> int:
@@ -107,7 +109,7 @@ class PortBridge:
             self._restart()
             return _OK
         except BaseException as error:  # noqa: B902 - nothing may reach the library
-            return self._fail(error)
+            return self._fail("read", error)
 
     def _on_write(self, buffer: Any, size: int, written: Any, _timeout: int) -> int:
         written[0] = 0
@@ -126,7 +128,7 @@ class PortBridge:
             self._restart()
             return _OK
         except BaseException as error:  # noqa: B902
-            return self._fail(error)
+            return self._fail("write", error)
 
     def _on_check(self) -> int:
         if self.failure is not None:
@@ -137,7 +139,7 @@ class PortBridge:
             # None or a true value lets the transmission start; False refuses it.
             return _REFUSED if self._check() is False else _OK
         except BaseException as error:  # noqa: B902
-            return self._fail(error)
+            return self._fail("write_check", error)
 
     def _on_prepare(self) -> int:
         if self.failure is not None:
@@ -148,4 +150,4 @@ class PortBridge:
             self._restart()
             return _OK
         except BaseException as error:  # noqa: B902
-            return self._fail(error)
+            return self._fail("prepare", error)

@@ -197,7 +197,9 @@ class Printer:
         if failure is not None:
             if result == _OK:
                 result = _PORT_FAILURE
-            raise PrinterError(result, "the port's %s" % type(failure).__name__) from failure
+            method = self._bridge.failed_method if self._bridge is not None else "port"
+            raise PrinterError(result, "the port's %s() raised %s: %s"
+                               % (method, type(failure).__name__, failure)) from failure
         if result != _OK:
             raise PrinterError(result) from progress_error
         if progress_error is not None:
