@@ -78,3 +78,31 @@ def test_a_target_folder(tmp_path, source, start_sim):
     target = tmp_path / "target"
     pip(sys.executable, "--target", str(target), str(source))
     run_example(sys.executable, start_sim(), target, str(target))
+
+
+def test_libraries_bundled_beside_the_package_come_first(tmp_path, start_sim):
+    # A bundle (a wheel or an application folder) puts the libraries into
+    # the package's folder; they are used without any variable set.
+    core, port = os.environ.get("PRNCFG_LIBRARY"), os.environ.get("PRNCFG_PORT_LIBRARY")
+    if not core or not port:
+        pytest.skip("PRNCFG_LIBRARY and PRNCFG_PORT_LIBRARY name no built libraries")
+    bundle = tmp_path / "bundle"
+    shutil.copytree(pathlib.Path(prncfg.__file__).parent, bundle / "prncfg",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copy(core, bundle / "prncfg" / "libprncfg.so.0")
+    shutil.copy(port, bundle / "prncfg" / "libprncfg-port.so.0")
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("PRNCFG_LIBRARY", "PRNCFG_PORT_LIBRARY", "LD_LIBRARY_PATH")}
+    environment["PYTHONPATH"] = str(bundle)
+    code = ("import sys, prncfg\n"
+            "from prncfg import _library\n"
+            "with prncfg.open(sys.argv[1]) as printer:\n"
+            "    print(printer.read_switches([1]))\n"
+            "print(_library.core()._name)\n"
+            "print(_library.port()._name)\n")
+    result = subprocess.run([sys.executable, "-c", code, start_sim().uri], capture_output=True,
+                            text=True, env=environment, cwd="/")
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "{1: '00000000'}", str(bundle / "prncfg" / "libprncfg.so.0"),
+        str(bundle / "prncfg" / "libprncfg-port.so.0")]
