@@ -38,6 +38,10 @@ set(packages libprncfg0 libprncfg-dev prncfg)
 if(TARGET prncfg_port)
   list(INSERT packages 1 libprncfg-port0)
 endif()
+# The Python package, where bindings/python installs it.
+if(NOT WIN32 AND TARGET prncfg_port)
+  list(APPEND packages python3-prncfg)
+endif()
 foreach(package IN LISTS packages)
   install(FILES ${debianDir}/copyright ${debianDir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
@@ -148,5 +152,20 @@ a USB printer-class device or a raw TCP printer port, through libprncfg.
 
 prncfg-sim is a virtual printer served over TCP or a pseudo-terminal, for
 testing a host program without a printer.]=])
+
+# The same modules serve every Python 3 and every architecture; the libraries
+# they load come from the two library packages.
+set(CPACK_DEBIAN_PYTHON3-PRNCFG_PACKAGE_NAME python3-prncfg)
+set(CPACK_DEBIAN_PYTHON3-PRNCFG_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON3-PRNCFG_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON3-PRNCFG_PACKAGE_DEPENDS
+    "python3:any, libprncfg0 (>= ${PROJECT_VERSION}), libprncfg-port0 (>= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_PYTHON3-PRNCFG_DESCRIPTION [=[
+Python interface to libprncfg, thermal receipt printer configuration
+The Python package prncfg reads and changes the memory switches and the
+printer-setting options of a thermal receipt printer through libprncfg, and
+opens its serial port, USB printer-class device or raw TCP port by URI
+through libprncfg-port. It also works over a connection the program owns,
+such as a pyserial Serial or a socket.]=])
 
 include(CPack)
