@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "backend.h"
+#include "open_failure.h"
 #include "system_error.h"
 
 namespace prncfg::host {
@@ -130,8 +131,8 @@ std::string DevicePath(const std::string& device) {
   return comName ? "\\\\.\\" + device : device;
 }
 
-[[noreturn]] void OpenFailed(const std::string& message) {
-  throw ConnectionError(ConnectionError::Kind::kOpenFailed, message);
+[[noreturn]] void OpenFailed(const std::string& message, DWORD error) {
+  throw ConnectionError(ConnectionError::Kind::kOpenFailed, message, OpenFailureCause(error));
 }
 
 }  // namespace
@@ -146,14 +147,15 @@ std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t
     const DWORD error = GetLastError();
     const bool taken = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
     OpenFailed("Cannot open the serial port " + device + ": " + SystemErrorText(error) +
-               (taken ? " (another program may be using it)." : "."));
+                   (taken ? " (another program may be using it)." : "."),
+               error);
   }
   // Owned from here on, so every failure below closes it.
   auto stream = std::make_unique<SerialStream>(handle);
   DCB line{};
   line.DCBlength = sizeof line;
   if (!GetCommState(handle, &line)) {
-    OpenFailed(device + " is not a serial port: " + SystemErrorText(GetLastError()) + ".");
+    OpenFailed(device + " is not a serial port: " + SystemErrorText(GetLastError()) + ".", 0);
   }
   line.BaudRate = baud;
   line.ByteSize = 8;
@@ -173,8 +175,10 @@ std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t
   line.fDtrControl = DTR_CONTROL_ENABLE;
   line.fRtsControl = RTS_CONTROL_ENABLE;
   if (!SetCommState(handle, &line) || !stream->Configure(baud)) {
+    const DWORD error = GetLastError();
     OpenFailed("Cannot set " + device + " to " + std::to_string(baud) +
-               " baud, 8N1, raw: " + SystemErrorText(GetLastError()) + ".");
+                   " baud, 8N1, raw: " + SystemErrorText(error) + ".",
+               error);
   }
   // Whatever the line held before this connection is not a reply to it.
   PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
