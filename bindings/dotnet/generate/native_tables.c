@@ -14,7 +14,7 @@
 
 /* A C# string literal: quotes and backslashes escaped, nothing else needed
  * for the header's plain-ASCII texts. */
-static void PrintLiteral(const char *text) {
+static void PrintLiteral(const char* text) {
   putchar('"');
   for (; *text != '\0'; ++text) {
     if (*text == '"' || *text == '\\') putchar('\\');
@@ -24,7 +24,7 @@ static void PrintLiteral(const char *text) {
 }
 
 /* Text inside an XML doc comment. */
-static void PrintXml(const char *text) {
+static void PrintXml(const char* text) {
   for (; *text != '\0'; ++text) {
     if (*text == '&') {
       fputs("&amp;", stdout);
@@ -39,8 +39,8 @@ static void PrintXml(const char *text) {
 }
 
 /* PRNCFG_ERR_NO_RESPONSE -> NoResponse, PRNCFG_OK -> Ok. */
-static void PrintConstantName(const char *macro) {
-  const char *prefixes[] = {"PRNCFG_ERR_", "PRNCFG_"};
+static void PrintConstantName(const char* macro) {
+  const char* prefixes[] = {"PRNCFG_ERR_", "PRNCFG_"};
   size_t i;
   int upper = 1;
   for (i = 0; i < sizeof prefixes / sizeof prefixes[0]; ++i) {
@@ -86,7 +86,8 @@ int main(void) {
   puts("");
   puts("    internal static class NativeTables");
   puts("    {");
-  printf("        internal const int SwitchRecordSize = %u;\n", (unsigned)sizeof(MemorySwitchRecord));
+  printf("        internal const int SwitchRecordSize = %u;\n",
+         (unsigned)sizeof(MemorySwitchRecord));
   printf("        internal const int MaxSetRecords = %d;\n", PRNCFG_MAX_SET_RECORDS);
   printf("        internal const int SettingSize = %u;\n", (unsigned)sizeof(PrinterSetting));
   printf("        internal const int SelectMaskOffset = %u;\n",
@@ -100,7 +101,7 @@ int main(void) {
   puts("        internal static readonly OptionRow[] Options =");
   puts("        {");
   for (i = 0; i < PRNCFG_OPTION_COUNT; ++i) {
-    const PrncfgOption *o = &kPrncfgOptions[i];
+    const PrncfgOption* o = &kPrncfgOptions[i];
     fputs("            new OptionRow(", stdout);
     PrintLiteral(o->name);
     printf(", 0x%08Xu, %u, %u, %s, %u),\n", (unsigned)o->selectBit, (unsigned)o->switchNumber,

@@ -140,7 +140,7 @@ namespace Prncfg.Tests
                     Check.Equal("5=00000100 8=00000010", Check.Entries(printer.ReadSwitches(5, 8)),
                                 "the second set ran in the mode the first left open");
                 }
-                Check.Sequence(new[] { "prepare", "enter", "set 5", "prepare", "read 5", "prepare", "enter", "set 5",
+                Check.Sequence(new[] { "prepare", "set-ignored 5", "exit", "prepare", "read 5", "prepare", "enter", "set 5",
                                        "prepare", "set 8", "exit", "prepare", "read 5", "read 8" },
                                sim.StopAndReadLog(), "commands");
             }
@@ -249,7 +249,8 @@ namespace Prncfg.Tests
             {
                 new { Uri = "bogus:thing", Code = -2002 },
                 new { Uri = "tcp:127.0.0.1:" + closedPort, Code = -2004 },
-                new { Uri = "sim:" + Path.Combine(folder, "no-such-folder", "printer.json"), Code = -2003 },
+                new { Uri = "serial:" + Path.Combine(folder, "no-such-tty"), Code = -2003 },
+                new { Uri = "sim:" + SimProcess.StateFile(folder, new Dictionary<int, string> { [1] = "0000000x" }), Code = -2007 },
             };
             foreach (var c in cases)
             {
