@@ -37,6 +37,7 @@ namespace Prncfg
         private readonly NativeMethods.ProgressCallback callback;
         private EventHandler<int> progress;
         private ExceptionDispatchInfo handlerFailure;
+        private bool running;
         private bool disposed;
 
         private Printer(PortHandle port, EngineHandle engine)
@@ -122,7 +123,8 @@ namespace Prncfg
         /// A read of n switches reports 0, then 100·i/n after switch i (from
         /// 0), then 100; a write reports 0, 20, 40, 60, 80, 100. An exception
         /// thrown by a handler does not stop the operation; the method throws
-        /// it when the operation has ended.
+        /// it when the operation has ended. A handler cannot call the printer
+        /// (that call throws <see cref="InvalidOperationException"/>).
         /// </remarks>
         /// <exception cref="ObjectDisposedException">A handler is added to a disposed printer.</exception>
         public event EventHandler<int> Progress
@@ -341,8 +343,25 @@ namespace Prncfg
             lock (gate)
             {
                 ThrowIfDisposed();
+                // The lock lets its own thread in again: a Progress handler
+                // calling the printer would interleave two exchanges on one
+                // port.
+                if (running)
+                {
+                    throw new InvalidOperationException(
+                        "A printer operation cannot be started from the printer's own Progress handler.");
+                }
+                running = true;
                 handlerFailure = null;
-                int result = operation();
+                int result;
+                try
+                {
+                    result = operation();
+                }
+                finally
+                {
+                    running = false;
+                }
                 ExceptionDispatchInfo failure = handlerFailure;
                 handlerFailure = null;
                 if (failure != null)

@@ -195,6 +195,13 @@ namespace Prncfg.Tests
                 Check.Sequence(new[] { 0, 20, 40, 60, 80, 100 }, reports, "the write went on to its end");
                 printer.Progress -= failing;
                 Check.Equal("11111111", printer.ReadSwitches(3)[3], "the write was done");
+                // A handler calling its own printer would interleave two
+                // exchanges on one port.
+                EventHandler<int> reentrant = (sender, percent) => printer.ReadSwitches(1);
+                printer.Progress += reentrant;
+                Check.Throws<InvalidOperationException>(() => printer.ReadSwitches(3), "a call from the handler");
+                printer.Progress -= reentrant;
+                Check.Equal("11111111", printer.ReadSwitches(3)[3], "the printer still answers");
             }
         }
 
