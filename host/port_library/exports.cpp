@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
-#include "connection.h"
-#include "port_calls.h"
-#include "port_list.h"
-#include "port_slots.h"
+#include "ports/connection.h"
+#include "ports/port_calls.h"
+#include "ports/port_list.h"
+#include "port_library/port_slots.h"
 
 namespace {
 

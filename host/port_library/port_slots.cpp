@@ -1,14 +1,14 @@
 // The slots and their functions. A slot is taken and freed under one lock;
 // between the two only its holder touches it, so the port calls run without
 // any lock of this library (the engine over the record has its own).
-#include "port_slots.h"
+#include "port_library/port_slots.h"
 
 #include <array>
 #include <functional>
 #include <mutex>
 #include <utility>
 
-#include "port_calls.h"
+#include "ports/port_calls.h"
 
 namespace prncfg::port_library {
 namespace {

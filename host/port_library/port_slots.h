@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "connection.h"
+#include "ports/connection.h"
 
 // The handle a caller holds is its slot.
 struct PrncfgPort {

@@ -2,8 +2,8 @@
 // reach the current binding's connection through thread-local pointers.
 #include <cstdint>
 
-#include "connection.h"
-#include "port_calls.h"
+#include "ports/connection.h"
+#include "ports/port_calls.h"
 
 namespace prncfg::host {
 namespace {

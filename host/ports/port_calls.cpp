@@ -1,5 +1,5 @@
 // The port functions over a Connection, shared by every kind of record.
-#include "port_calls.h"
+#include "ports/port_calls.h"
 
 namespace prncfg::host {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "connection.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 

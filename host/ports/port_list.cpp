@@ -1,5 +1,5 @@
 // The portable half of the port list: the order, and the lines.
-#include "port_list.h"
+#include "ports/port_list.h"
 
 #include <algorithm>
 #include <cctype>

@@ -34,10 +34,22 @@ constexpr int32_t kMaxReadRecords = 300;
 
 // Statuses a misbehaving port answers: the header's, and some it never names.
 constexpr PortStatus kStatuses[] = {
-    PRNCFG_PORT_OK,      PRNCFG_PORT_NOT_OPEN,  PRNCFG_PORT_FAILURE, PRNCFG_PORT_FAILURE_2,
-    PRNCFG_PORT_NO_DATA, PRNCFG_PORT_NO_MEMORY, PRNCFG_PORT_REFUSED, 0x80000006u,
-    PRNCFG_PORT_BUSY,    0x80000008u,           0x80000009u,         PRNCFG_PORT_REFUSED_LAST,
-    0x8000000Bu,         0x00000001u,           0x7FFFFFFFu,         0xFFFFFFFFu,
+    PRNCFG_PORT_OK,
+    PRNCFG_PORT_NOT_OPEN,
+    PRNCFG_PORT_IO_ERROR,
+    PRNCFG_PORT_DISCONNECTED,
+    PRNCFG_PORT_NO_DATA,
+    PRNCFG_PORT_NO_MEMORY,
+    PRNCFG_PORT_REFUSED_FIRST,
+    PRNCFG_PORT_REFUSED_FIRST + 1,
+    PRNCFG_PORT_BUSY,
+    PRNCFG_PORT_BUSY + 1,
+    PRNCFG_PORT_REFUSED_LAST - 1,
+    PRNCFG_PORT_REFUSED_LAST,
+    PRNCFG_PORT_REFUSED_LAST + 1,
+    0x00000001u,
+    0x7FFFFFFFu,
+    0xFFFFFFFFu,
 };
 
 // Counts at and beyond the edges; the first three give -25, the next four

@@ -32,16 +32,11 @@ struct StatusRow {
   int32_t result;
 };
 constexpr StatusRow kStatuses[] = {
-    {PRNCFG_PORT_NOT_OPEN, -9999},
-    {PRNCFG_PORT_FAILURE, -60},
-    {PRNCFG_PORT_FAILURE_2, -60},
-    {PRNCFG_PORT_NO_DATA, -64},
-    {PRNCFG_PORT_NO_MEMORY, -45},
-    {0x80000005u, -50},
-    {0x80000006u, -50},
-    {PRNCFG_PORT_BUSY, -50},
-    {0x80000008u, -50},
-    {0x80000009u, -50},
+    {PRNCFG_PORT_NOT_OPEN, -9999},        {PRNCFG_PORT_IO_ERROR, -60},
+    {PRNCFG_PORT_DISCONNECTED, -60},      {PRNCFG_PORT_NO_DATA, -64},
+    {PRNCFG_PORT_NO_MEMORY, -45},         {PRNCFG_PORT_REFUSED_FIRST, -50},
+    {PRNCFG_PORT_REFUSED_FIRST + 1, -50}, {PRNCFG_PORT_BUSY, -50},
+    {PRNCFG_PORT_BUSY + 1, -50},          {PRNCFG_PORT_REFUSED_LAST - 1, -50},
     {PRNCFG_PORT_REFUSED_LAST, -50},
 };
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "virtual_printer.h"
+#include "sim/virtual_printer.h"
 
 namespace prncfg::test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "scripted_port.h"
-#include "virtual_printer.h"
+#include "sim/virtual_printer.h"
 
 namespace prncfg::test {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "virtual_printer.h"
+#include "sim/virtual_printer.h"
 
 namespace prncfg::test {
 

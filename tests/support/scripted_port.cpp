@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fake_platform.h"
+
 namespace prncfg::test {
 namespace {
 
@@ -47,7 +49,9 @@ PortStatus ScriptedPort::Read(uint8_t* buffer, uint32_t size, uint32_t* received
 
 PortStatus ScriptedPort::Write(const uint8_t* buffer, uint32_t size, uint32_t* written,
                                uint32_t timeout) {
-  calls_.push_back({PortCall::kWrite, Bytes(buffer, buffer + size), size, timeout});
+  const FakePlatform* platform = FakePlatform::current();
+  calls_.push_back({PortCall::kWrite, Bytes(buffer, buffer + size), size, timeout,
+                    platform != nullptr ? platform->pauses() : 0});
   WriteStep step;
   if (!writes_.empty()) {
     step = writes_.front();

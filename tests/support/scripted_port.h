@@ -24,6 +24,7 @@ struct PortCall {
   Bytes offered;      // write: the bytes offered
   uint32_t size = 0;  // read or write: the size argument
   uint32_t timeout = 0;
+  int pausesBefore = 0;  // write: the fake platform's pauses before this call
 };
 
 struct WriteStep {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "byte_stream.h"
-#include "connection.h"
+#include "ports/byte_stream.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 

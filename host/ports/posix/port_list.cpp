@@ -5,7 +5,7 @@
 // PRNCFG_PORT_LIST_ROOT, when set, names a folder that stands in for / while
 // sysfs is read. It exists for the tests, which build a fake sysfs there; the
 // URIs listed still name /dev.
-#include "port_list.h"
+#include "ports/port_list.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "fd_stream.h"
+#include "ports/posix/fd_stream.h"
 
 namespace prncfg::host {
 namespace {

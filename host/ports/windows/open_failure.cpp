@@ -1,5 +1,5 @@
 // The causes of a failed open or connect, from the system's error codes.
-#include "open_failure.h"
+#include "ports/windows/open_failure.h"
 
 #include <windows.h>
 #include <winsock2.h>

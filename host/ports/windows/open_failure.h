@@ -1,7 +1,7 @@
 // Why an open or connect failed, for ConnectionError's cause.
 #pragma once
 
-#include "connection.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "backend.h"
-#include "open_failure.h"
-#include "system_error.h"
+#include "files/windows/system_error.h"
+#include "ports/backend.h"
+#include "ports/windows/open_failure.h"
 
 namespace prncfg::host {
 namespace {
