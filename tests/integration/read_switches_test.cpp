@@ -96,9 +96,8 @@ TEST_F(ReadSwitches, SilentPrinterAfterTheFirstReply) {
   printer.SetSwitch(1, 0x01);
   MemorySwitchRecord records[2] = {{1, {}}, {2, {5, 5, 5, 5, 5, 5, 5, 5}}};
   // Answer the first request only.
-  port.onAccepted = [&, inner = port.onAccepted](const Bytes& bytes) {
+  port.onAccepted = [&](const Bytes&) {
     if (printer.Log().size() >= 2) printer.Faults().silent = true;
-    inner(bytes);
   };
   EXPECT_EQ(GetMemorySwitchSettings(engine, 2, records), -64);
   EXPECT_EQ(records[0].bits[0], 1);
