@@ -84,6 +84,10 @@ TEST_F(FakeSysfs, ListsThePortsThatExist) {
   Tty("ttyS1", platform, "0");  // a UART slot no hardware answered
   Tty("ttyS10", platform, "4");
   Tty("ttyS2", platform, "4");
+  const fs::path amba = root_ / "sys/devices/platform/soc/fe201000.serial";
+  fs::create_directories(root_ / "sys/bus/amba/drivers/uart-pl011");
+  Link(amba / "driver", root_ / "sys/bus/amba/drivers/uart-pl011");
+  Tty("ttyAMA0", amba);
   fs::create_directories(root_ / "sys/devices/virtual/tty/tty0");
   Link(root_ / "sys/class/tty/tty0", root_ / "sys/devices/virtual/tty/tty0");
   const fs::path printer = UsbDevice("1-3", "0dd4", "0205", "Thermo", "Receipt 80");
@@ -98,12 +102,13 @@ TEST_F(FakeSysfs, ListsThePortsThatExist) {
   int32_t count = 0;
   EXPECT_EQ(List(&count),
             "serial:/dev/ttyACM0\tUno (USB 2341:0043)\n"
-            "serial:/dev/ttyS0\tSerial port (serial8250)\n"
-            "serial:/dev/ttyS2\tSerial port (serial8250)\n"
-            "serial:/dev/ttyS10\tSerial port (serial8250)\n"
+            "serial:/dev/ttyAMA0\tSerial port (uart-pl011)\n"
+            "serial:/dev/ttyS0\tOn-board serial port\n"
+            "serial:/dev/ttyS2\tOn-board serial port\n"
+            "serial:/dev/ttyS10\tOn-board serial port\n"
             "serial:/dev/ttyUSB0\tAcme Corp. USB-Serial Controller (USB 067b:2303)\n"
             "usblp:/dev/usb/lp0\tThermo Receipt 80 (USB printer 0dd4:0205)\n");
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(count, 7);
 }
 
 TEST_F(FakeSysfs, NoPortsIsAnEmptyList) {
@@ -116,7 +121,7 @@ TEST_F(FakeSysfs, AShortBufferGetsWholeLines) {
   const fs::path platform = root_ / "sys/devices/platform/serial8250";
   Tty("ttyS0", platform, "4");
   Tty("ttyS1", platform, "4");
-  const std::string line = "serial:/dev/ttyS0\tSerial port\n";
+  const std::string line = "serial:/dev/ttyS0\tOn-board serial port\n";
   for (uint32_t size :
        {1u, 5u, static_cast<uint32_t>(line.size()), static_cast<uint32_t>(line.size() + 1),
         static_cast<uint32_t>(line.size() + 9)}) {

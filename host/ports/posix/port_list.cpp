@@ -106,7 +106,10 @@ void AddSerialPorts(const std::string& root, std::vector<PortListing>& ports) {
     // a byte.
     if (Exists(folder + "/type") && Attribute(folder + "/type") == "0") continue;
     std::string description = UsbDescription(root, device, "USB");
-    if (description.empty()) {
+    if (description.empty() && Exists(folder + "/type")) {
+      // A UART of the serial core: on the board or on a card.
+      description = "On-board serial port";
+    } else if (description.empty()) {
       const std::string driver = LinkName(device + "/driver");
       description = driver.empty() ? "Serial port" : "Serial port (" + driver + ")";
     }
