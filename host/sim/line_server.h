@@ -1,13 +1,15 @@
-// Serves a VirtualPrinter over one file descriptor (a connected socket or the
-// master side of a pseudo-terminal): the bytes that arrive go to the printer,
-// and its replies are written back when they are due, so pacing and chunking
-// show on the line as they would from a real printer.
+// Serves a VirtualPrinter over one line (a connected socket, or the master
+// side of a pseudo-terminal, as the system's ServedLine makes it): the bytes
+// that arrive go to the printer, and its replies are written back when they
+// are due, so pacing and chunking show on the line as they would from a real
+// printer.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "sim/persistent_printer.h"
+#include "sim/served_line.h"
 
 namespace prncfg::host {
 
@@ -26,9 +28,13 @@ class LineServer {
   // failed save of the state file.
   explicit LineServer(PersistentPrinter& printer, Sink log = {}, Sink errors = {});
 
-  // Serves until the peer closes, stopFd becomes readable (pass -1 for none)
-  // or the line fails. lineFd is switched to non-blocking mode.
+  // Serves until the peer closes, the line is told to stop, or it fails.
+  End Serve(ServedLine& line);
+#ifndef _WIN32
+  // The same over a descriptor, until stopFd becomes readable (pass -1 for
+  // none); lineFd is switched to non-blocking mode (posix/fd_line.cpp).
   End Serve(int lineFd, int stopFd);
+#endif
 
   const std::string& Error() const { return error_; }
 

@@ -1,46 +1,19 @@
-// prncfg-sim: the virtual printer served over TCP or a pseudo-terminal, one
-// connection at a time, until SIGINT or SIGTERM.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
+// prncfg-sim: the virtual printer served over TCP (or, on POSIX systems, a
+// pseudo-terminal), one connection at a time, until it is told to stop. The
+// command line is the same everywhere; sim_serving.h is the system's part.
 #include <prncfg.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <sys/socket.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "sim/line_server.h"
 #include "sim/persistent_printer.h"
+#include "sim/sim_serving.h"
 
-namespace {
-
-using prncfg::host::GarbleMode;
-using prncfg::host::LineServer;
-using prncfg::host::PersistentPrinter;
-using prncfg::host::SimError;
-using prncfg::host::SimOptions;
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
+namespace prncfg::host::sim_program {
 
 [[noreturn]] void Die(const std::string& message) {
   std::cerr << "prncfg-sim: " << message << "\n";
@@ -52,6 +25,41 @@ struct Fd {
   std::cerr << "prncfg-sim: " << message << " See prncfg-sim --help.\n";
   std::exit(2);
 }
+
+// "[ADDR:]PORT" with ADDR an IPv4 address, a host name or a bracketed IPv6
+// address; ADDR defaults to the loopback address.
+void SplitEndpoint(const std::string& text, std::string* host, std::string* port) {
+  *host = "127.0.0.1";
+  *port = text;
+  const size_t colon = text.rfind(':');
+  if (colon != std::string::npos) {
+    *host = text.substr(0, colon);
+    *port = text.substr(colon + 1);
+    if (host->size() >= 2 && host->front() == '[' && host->back() == ']') {
+      *host = host->substr(1, host->size() - 2);
+    }
+  }
+  if (port->empty() || port->find_first_not_of("0123456789") != std::string::npos ||
+      port->size() > 5 || std::stoi(*port) > 65535 || host->empty()) {
+    UsageDie("--tcp takes [ADDR:]PORT with PORT from 0 to 65535, not '" + text + "'.");
+  }
+}
+
+void Announce(const std::string& uri) {
+  std::cout << "listening " << uri << std::endl;  // one line, flushed
+}
+
+}  // namespace prncfg::host::sim_program
+
+namespace {
+
+using prncfg::host::GarbleMode;
+using prncfg::host::LineServer;
+using prncfg::host::PersistentPrinter;
+using prncfg::host::SimError;
+using prncfg::host::SimOptions;
+using prncfg::host::sim_program::Die;
+using prncfg::host::sim_program::UsageDie;
 
 // CLI11's message made a sentence that names the option: CLI11 starts an
 // option's mistakes with "--name: ".
@@ -80,123 +88,6 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
   for (const char* check : {":INT", ":{"}) wants = wants.substr(0, wants.find(check));
   return name + " does not take the value" + given +
          (wants.empty() ? std::string() : "; it wants " + wants) + ".";
-}
-
-std::string ErrnoText() { return std::strerror(errno); }
-
-// "[ADDR:]PORT" with ADDR an IPv4 address, a host name or a bracketed IPv6
-// address; ADDR defaults to the loopback address.
-void SplitEndpoint(const std::string& text, std::string* host, std::string* port) {
-  *host = "127.0.0.1";
-  *port = text;
-  const size_t colon = text.rfind(':');
-  if (colon != std::string::npos) {
-    *host = text.substr(0, colon);
-    *port = text.substr(colon + 1);
-    if (host->size() >= 2 && host->front() == '[' && host->back() == ']') {
-      *host = host->substr(1, host->size() - 2);
-    }
-  }
-  if (port->empty() || port->find_first_not_of("0123456789") != std::string::npos ||
-      port->size() > 5 || std::stoi(*port) > 65535 || host->empty()) {
-    UsageDie("--tcp takes [ADDR:]PORT with PORT from 0 to 65535, not '" + text + "'.");
-  }
-}
-
-int Listen(const std::string& endpoint, std::string* uri) {
-  std::string host, port;
-  SplitEndpoint(endpoint, &host, &port);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    Die("cannot resolve " + host + ": " + ::gai_strerror(rc) + ".");
-  }
-  int fd = -1;
-  std::string lastError;
-  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
-      lastError = ErrnoText();
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  ::freeaddrinfo(found);
-  if (fd < 0) Die("cannot listen on " + host + ":" + port + ": " + lastError + ".");
-
-  sockaddr_storage bound{};
-  socklen_t length = sizeof bound;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-  char address[INET6_ADDRSTRLEN] = "";
-  int boundPort = 0;
-  if (bound.ss_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&bound);
-    ::inet_ntop(AF_INET6, &in6->sin6_addr, address, sizeof address);
-    boundPort = ntohs(in6->sin6_port);
-    *uri = "tcp:[" + std::string(address) + "]:" + std::to_string(boundPort);
-  } else {
-    const auto* in4 = reinterpret_cast<const sockaddr_in*>(&bound);
-    ::inet_ntop(AF_INET, &in4->sin_addr, address, sizeof address);
-    boundPort = ntohs(in4->sin_port);
-    *uri = "tcp:" + std::string(address) + ":" + std::to_string(boundPort);
-  }
-  return fd;
-}
-
-void Announce(const std::string& uri) {
-  std::cout << "listening " << uri << std::endl;  // one line, flushed
-}
-
-int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd) {
-  for (;;) {
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      Die("waiting for a connection: " + ErrnoText() + ".");
-    }
-    if (fds[1].revents & POLLIN) return 0;
-    if (!(fds[0].revents & POLLIN)) continue;
-    Fd client(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
-    if (client.fd < 0) continue;
-    const int one = 1;
-    ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    printer.ResetLine();
-    const LineServer::End end = server.Serve(client.fd, stopFd);
-    if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.Error() << "\n";
-  }
-}
-
-int ServePty(LineServer& server, int stopFd) {
-  Fd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (master.fd < 0 || ::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0) {
-    Die("cannot make a pseudo-terminal: " + ErrnoText() + ".");
-  }
-  char name[128];
-  if (::ptsname_r(master.fd, name, sizeof name) != 0) {
-    Die("cannot name the pseudo-terminal: " + ErrnoText() + ".");
-  }
-  // Holding the terminal side open keeps the line up between clients, and
-  // raw mode passes every byte unchanged in both directions.
-  Fd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-  termios mode{};
-  if (slave.fd < 0 || ::tcgetattr(slave.fd, &mode) != 0) {
-    Die("cannot open " + std::string(name) + ": " + ErrnoText() + ".");
-  }
-  ::cfmakeraw(&mode);
-  ::tcsetattr(slave.fd, TCSANOW, &mode);
-  Announce("serial:" + std::string(name));
-  for (;;) {
-    const LineServer::End end = server.Serve(master.fd, stopFd);
-    if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) Die(server.Error() + ".");
-  }
 }
 
 }  // namespace
@@ -258,26 +149,11 @@ int main(int argc, char** argv) {
   if (garble == "header") options.faults.garble = GarbleMode::kHeader;
   if (garble == "no-nul") options.faults.garble = GarbleMode::kNoNul;
 
-  // SIGINT and SIGTERM arrive through a descriptor, so that the wait for the
-  // line and the wait for a signal are one poll.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  Fd stop(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
-  if (stop.fd < 0) Die("cannot watch for signals: " + ErrnoText() + ".");
-
   try {
     PersistentPrinter printer(options);
     auto print = [](const std::string& entry) { std::cerr << "prncfg-sim: " << entry << "\n"; };
     LineServer server(printer, verbose ? LineServer::Sink(print) : LineServer::Sink(), print);
-    if (pty) return ServePty(server, stop.fd);
-    std::string uri;
-    Fd listener(Listen(tcp, &uri));
-    Announce(uri);
-    return ServeTcp(printer, server, listener.fd, stop.fd);
+    return prncfg::host::sim_program::Serve(printer, server, tcp, pty);
   } catch (const SimError& error) {
     Die(error.what());
   }

@@ -1,15 +1,20 @@
 # prncfg.exe's import table, read with objdump -p: it needs Windows' own DLLs
 # (Winsock for tcp:, the registry and SetupAPI for `prncfg ports`) and the
 # project's prncfg.dll, nothing else (no compiler runtime DLL).
-#   cmake -DOBJDUMP=<objdump> -DEXE=<prncfg.exe> -P exe_imports_test.cmake
+# prncfg-sim.exe (-DSIM=ON) needs Windows' own DLLs alone.
+#   cmake -DOBJDUMP=<objdump> -DEXE=<prncfg.exe> [-DSIM=ON] -P exe_imports_test.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/pe_tables.cmake)
 prncfg_require_variables(OBJDUMP EXE)
 prncfg_read_pe_imports(${OBJDUMP} ${EXE} dump imports)
 
-set(allowed kernel32.dll msvcrt.dll ws2_32.dll advapi32.dll setupapi.dll prncfg.dll)
+if(SIM)
+  set(allowed kernel32.dll msvcrt.dll ws2_32.dll)
+else()
+  set(allowed kernel32.dll msvcrt.dll ws2_32.dll advapi32.dll setupapi.dll prncfg.dll)
+endif()
 set(failed FALSE)
-if(NOT "prncfg.dll" IN_LIST imports)
+if(NOT SIM AND NOT "prncfg.dll" IN_LIST imports)
   message(SEND_ERROR "${EXE} does not import prncfg.dll (imports: ${imports})")
   set(failed TRUE)
 endif()
