@@ -125,7 +125,8 @@ machine's printer ports. This package holds the shared library.")
 
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_NAME libprncfg-dev)
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS "libprncfg0 (= ${PROJECT_VERSION})")
+# libjs-jquery: the script of the API reference's pages (docs/CMakeLists.txt).
+set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS "libprncfg0 (= ${PROJECT_VERSION}), libjs-jquery")
 if(TARGET prncfg_port)
   string(APPEND CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS ", libprncfg-port0 (= ${PROJECT_VERSION})")
 endif()
@@ -133,8 +134,8 @@ set(CPACK_DEBIAN_LIBPRNCFG-DEV_DESCRIPTION
     "thermal receipt printer configuration library - development files
 ${libraryText}
 
-This package holds the C headers, the pkg-config files, the CMake package
-and the manual page libprncfg(3).")
+This package holds the C headers, the pkg-config files, the CMake package,
+the manual page libprncfg(3) and the HTML reference of the C interface.")
 
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_NAME prncfg)
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_SECTION utils)

@@ -1,9 +1,11 @@
-/*
- * prncfg_port.h: ready ports for libprncfg. One call opens a printer's port by
- * URI and gives the PortInterface record that Initialize() takes, with the
- * read timing a printer needs (a first-byte wait, a quiet gap, the end of a
- * reply on its closing NUL, busy on a full buffer, a peer that hangs up).
+/**
+ * @file prncfg_port.h
+ * @brief Ready ports for libprncfg. One call opens a printer's port by URI
+ * and gives the PortInterface record that Initialize() takes, with the read
+ * timing a printer needs (a first-byte wait, a quiet gap, the end of a reply
+ * on its closing NUL, busy on a full buffer, a peer that hangs up).
  *
+ * @code
  *   PrncfgPort *port = NULL;
  *   char message[256];
  *   if (PrncfgPortOpen("serial:/dev/ttyUSB0?baud=38400", 2000, &port, message,
@@ -15,6 +17,7 @@
  *   ... GetMemorySwitchSettings(engine, ...) ...
  *   Finalize(&engine);
  *   PrncfgPortClose(&port);
+ * @endcode
  *
  * The functions live in libprncfg-port (prncfg-port.dll on Windows), beside
  * libprncfg. This header is valid C99 and C++ and includes prncfg.h.
@@ -26,10 +29,12 @@
 
 #include "prncfg.h"
 
-/*
- * Linking, as for prncfg.h: on Windows the functions are imported from
- * prncfg-port.dll, whose own build defines PRNCFG_BUILDING_PORT_DLL; a host
- * that links the port layer statically defines PRNCFG_STATIC.
+/**
+ * @def PRNCFG_PORT_API
+ * @brief How the port library's functions are linked, as PRNCFG_API for
+ * prncfg.h: on Windows they are imported from prncfg-port.dll, whose own
+ * build defines PRNCFG_BUILDING_PORT_DLL; a host that links the port layer
+ * statically defines PRNCFG_STATIC.
  */
 #if defined(PRNCFG_STATIC)
 #define PRNCFG_PORT_API
@@ -54,9 +59,9 @@ extern "C" {
  * @{
  */
 #define PRNCFG_PORT_ERR_ARGUMENT (-2001)   /**< a required argument is NULL, or *port is not NULL */
-#define PRNCFG_PORT_ERR_URI (-2002)        /**< the URI is malformed: unknown kind, bad option or value */
-#define PRNCFG_PORT_ERR_NOT_FOUND (-2003)  /**< no such device, state file folder or host */
-#define PRNCFG_PORT_ERR_REFUSED (-2004)    /**< the device is in use or the host refused the connection */
+#define PRNCFG_PORT_ERR_URI (-2002)        /**< the URI is malformed: unknown kind, bad option or value, a control character, or a kind this system lacks (usblp: on Windows) */
+#define PRNCFG_PORT_ERR_NOT_FOUND (-2003)  /**< no such device node or host */
+#define PRNCFG_PORT_ERR_REFUSED (-2004)    /**< the device or the virtual printer's state file is in use, or the host refused the connection */
 #define PRNCFG_PORT_ERR_PERMISSION (-2005) /**< the system denied access to the device or file */
 #define PRNCFG_PORT_ERR_TOO_MANY (-2006)   /**< PRNCFG_PORT_MAX_OPEN ports are open in this process */
 #define PRNCFG_PORT_ERR_OPEN (-2007)       /**< the port could not be opened for another reason */
@@ -75,7 +80,7 @@ typedef struct PrncfgPort PrncfgPort;
  * The URIs are those of the utility's --port option, on every system:
  * sim:[STATEFILE][?OPTIONS] (the virtual printer, in this process),
  * serial:DEVICE[?baud=N] (8N1, no flow control, 9600 baud unless given;
- * serial:COM3 and \\.\COM12 on Windows), usblp:DEVICE (a USB printer-class
+ * serial:COM3 and `\\.\COM12` on Windows), usblp:DEVICE (a USB printer-class
  * device node; not on Windows) and tcp:HOST[:PORT] (a raw printer port,
  * 9100 unless given; tcp:[::1]:9100 for IPv6). A URI holding a control
  * character is malformed.
@@ -91,8 +96,9 @@ typedef struct PrncfgPort PrncfgPort;
  *                     empty on success. May be NULL.
  * @param messageSize  Size of message in bytes, NUL included; 0 writes nothing.
  * @return PRNCFG_OK (1), or PRNCFG_PORT_ERR_ARGUMENT, _URI, _NOT_FOUND,
- *         _REFUSED, _PERMISSION, _TOO_MANY, _OPEN or _MEMORY. Nothing is sent
- *         to the printer by opening.
+ *         _REFUSED, _PERMISSION, _TOO_MANY, _OPEN (a node that is no serial
+ *         port, a directory, a state file that is not one, a connection that
+ *         timed out) or _MEMORY. Nothing is sent to the printer by opening.
  * @since 0.1
  */
 PRNCFG_PORT_API int32_t PRNCFG_CALL PrncfgPortOpen(const char *uri, uint32_t timeoutMs,

@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
+#include "port_library/port_slots.h"
 #include "ports/connection.h"
 #include "ports/port_calls.h"
 #include "ports/port_list.h"
-#include "port_library/port_slots.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ PortStatus PRNCFG_CALL SlotRead(uint8_t* buffer, uint32_t size, uint32_t* receiv
   try {
     return host::PortRead(gSlots[N].connection.get(), &gSlots[N].record, buffer, size, received);
   } catch (...) {
-    return PRNCFG_PORT_FAILURE;
+    return PRNCFG_PORT_IO_ERROR;
   }
 }
 
@@ -36,7 +36,7 @@ PortStatus PRNCFG_CALL SlotWrite(const uint8_t* buffer, uint32_t size, uint32_t*
   try {
     return host::PortWrite(gSlots[N].connection.get(), &gSlots[N].record, buffer, size, written);
   } catch (...) {
-    return PRNCFG_PORT_FAILURE;
+    return PRNCFG_PORT_IO_ERROR;
   }
 }
 
@@ -50,7 +50,7 @@ PortStatus PRNCFG_CALL SlotPrepare() {
   try {
     return host::PortPrepare(gSlots[N].connection.get());
   } catch (...) {
-    return PRNCFG_PORT_FAILURE;
+    return PRNCFG_PORT_IO_ERROR;
   }
 }
 

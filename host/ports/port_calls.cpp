@@ -19,7 +19,7 @@ void RefreshHandle(const Connection* connection, PortInterface* record) {
 PortStatus PortRead(Connection* connection, PortInterface* record, uint8_t* buffer, uint32_t size,
                     uint32_t* received) {
   if (connection == nullptr) return PRNCFG_PORT_NOT_OPEN;
-  if (buffer == nullptr || received == nullptr) return PRNCFG_PORT_FAILURE;
+  if (buffer == nullptr || received == nullptr) return PRNCFG_PORT_IO_ERROR;
   const PortStatus status = connection->Read(buffer, size, received);
   RefreshHandle(connection, record);
   return status;
@@ -28,7 +28,7 @@ PortStatus PortRead(Connection* connection, PortInterface* record, uint8_t* buff
 PortStatus PortWrite(Connection* connection, PortInterface* record, const uint8_t* buffer,
                      uint32_t size, uint32_t* written) {
   if (connection == nullptr) return PRNCFG_PORT_NOT_OPEN;
-  if (buffer == nullptr || written == nullptr) return PRNCFG_PORT_FAILURE;
+  if (buffer == nullptr || written == nullptr) return PRNCFG_PORT_IO_ERROR;
   const PortStatus status = connection->Write(buffer, size, written);
   RefreshHandle(connection, record);
   return status;

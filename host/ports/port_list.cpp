@@ -23,6 +23,15 @@ std::tuple<bool, std::string, unsigned long, std::string> SortKey(const std::str
 
 std::vector<PortListing> ListPorts() {
   std::vector<PortListing> ports = FindSystemPorts();
+  // A device name with a blank or a control character could not be given
+  // to --port as it is, nor kept on one line of the list.
+  ports.erase(std::remove_if(ports.begin(), ports.end(),
+                             [](const PortListing& port) {
+                               return std::any_of(port.uri.begin(), port.uri.end(), [](char c) {
+                                 return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+                               });
+                             }),
+              ports.end());
   std::sort(ports.begin(), ports.end(), [](const PortListing& a, const PortListing& b) {
     return SortKey(a.uri) < SortKey(b.uri);
   });

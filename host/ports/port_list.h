@@ -21,7 +21,8 @@ class PortListError : public std::runtime_error {
 };
 
 // The ports, serial ones first, each kind in the order of its device numbers
-// (ttyS2 before ttyS10). Throws PortListError.
+// (ttyS2 before ttyS10); a port whose URI would hold a blank or a control
+// character is left out. Throws PortListError.
 std::vector<PortListing> ListPorts();
 
 // One line per port, "URI<TAB>description\n"; control characters of a

@@ -71,9 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     if (control) {
       // Never echoed: the control character would reach the user's terminal.
-      Require(std::none_of(message.begin(), message.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
-              "a refusal echoes a control character");
+      Require(
+          std::none_of(message.begin(), message.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
+          "a refusal echoes a control character");
     } else {
       Require(message.rfind("The port '" + uri + "' is not valid: ", 0) == 0,
               "a refusal does not quote the URI: " + message);

@@ -89,6 +89,18 @@ int main(int argc, char** argv) {
   } else {
     printf("bogus: refused (%d)\n", (int)result);
   }
+#ifdef _WIN32
+  /* Windows has no USB printer-class nodes: refused as a URI, pointing to the
+   * COM or network port instead. */
+  {
+    char sentence[512];
+    result = PrncfgPortOpen("usblp:/dev/usb/lp0", 0, &port, sentence, sizeof sentence);
+    if (result != PRNCFG_PORT_ERR_URI || port != NULL || strstr(sentence, "COM") == NULL) {
+      fprintf(stderr, "usblp: gave %d, message '%s'\n", (int)result, sentence);
+      ++failures;
+    }
+  }
+#endif
   result = PrncfgPortList(NULL, 0, &needed);
   if (result < 0 || needed < 1) {
     fprintf(stderr, "PrncfgPortList gave %d, needed %u\n", (int)result, (unsigned)needed);

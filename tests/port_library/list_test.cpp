@@ -111,6 +111,13 @@ TEST_F(FakeSysfs, ListsThePortsThatExist) {
   EXPECT_EQ(count, 7);
 }
 
+TEST_F(FakeSysfs, ANameThatCannotBeAUriIsLeftOut) {
+  const fs::path platform = root_ / "sys/devices/platform/serial8250";
+  Tty("ttyS0", platform, "4");
+  Tty("tty S\n1", platform, "4");
+  EXPECT_EQ(List(), "serial:/dev/ttyS0\tOn-board serial port\n");
+}
+
 TEST_F(FakeSysfs, NoPortsIsAnEmptyList) {
   int32_t count = -1;
   EXPECT_EQ(List(&count), "");
