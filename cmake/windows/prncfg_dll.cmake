@@ -53,6 +53,14 @@ if(NOT CMAKE_STRIP)
   message(FATAL_ERROR "CMAKE_STRIP is not set (the toolchain files set it)")
 endif()
 set(PRNCFG_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package CACHE INTERNAL "the Windows package folder")
+# The .NET binding joins the folder when Mono's mcs is installed (bindings/dotnet).
+find_program(PRNCFG_MCS mcs)
+set(PRNCFG_DOTNET_README "")
+if(PRNCFG_MCS)
+  file(READ ${PROJECT_SOURCE_DIR}/bindings/dotnet/package_readme.txt PRNCFG_DOTNET_README)
+  string(STRIP "${PRNCFG_DOTNET_README}" PRNCFG_DOTNET_README)
+  string(APPEND PRNCFG_DOTNET_README "\n")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/package_readme.txt.in
   ${PRNCFG_PACKAGE_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 add_custom_command(OUTPUT ${PRNCFG_PACKAGE_DIR}/prncfg.lib
