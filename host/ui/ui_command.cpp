@@ -1,0 +1,141 @@
+// `prncfg ui`: the technician's screen, a page on this machine that reads,
+// changes, compares and backs up the printer's switches through the API of
+// screen_api.h.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "access_rules.h"
+#include "command.h"
+#include "console.h"
+#include "exit_status.h"
+#include "listen_address.h"
+#include "screen_api.h"
+#include "screen_server.h"
+#include "system_access.h"
+
+namespace prncfg::ui {
+namespace {
+
+using cli::Failure;
+using cli::FailureKind;
+
+// 256 bits: far beyond guessing, even at the rate a local page could try.
+constexpr size_t kTokenBytes = 32;
+
+std::string NewToken() {
+  uint8_t bytes[kTokenBytes];
+  std::string reason;
+  if (!FillRandom(bytes, sizeof bytes, reason)) {
+    throw Failure(FailureKind::kPort, "Cannot make the screen's token: " + reason + ".");
+  }
+  std::string token;
+  for (const uint8_t byte : bytes) token += cli::Hex(byte);
+  return token;
+}
+
+// A folder of this run for the practice printer's state, so that its
+// switches last from one request to the next, and removed at the end.
+class PracticeFolder {
+ public:
+  explicit PracticeFolder(const std::string& name) {
+    std::error_code error;
+    path_ = std::filesystem::temp_directory_path(error) / ("prncfg-ui-" + name);
+    if (error || !std::filesystem::create_directory(path_, error) || error) {
+      throw Failure(FailureKind::kPort, "Cannot make a folder for the virtual printer in " +
+                                            path_.parent_path().string() + ": " +
+                                            (error ? error.message() : "it exists") + ".");
+    }
+  }
+  ~PracticeFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  PracticeFolder(const PracticeFolder&) = delete;
+  PracticeFolder& operator=(const PracticeFolder&) = delete;
+
+  std::string StateFile() const { return (path_ / "switches.json").string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The screen's list of ports: the one --port named, if any, and the
+// virtual printer for practice. The screen starts on the --port one, or
+// with none chosen.
+std::vector<PortChoice> PortChoices(const cli::GlobalOptions& global,
+                                    const PracticeFolder& practice,
+                                    std::optional<size_t>& current) {
+  std::vector<PortChoice> ports;
+  const PortChoice virtualPrinter{"sim:" + practice.StateFile(),
+                                  "Virtual printer, for practice (forgets its switches when the "
+                                  "screen stops)"};
+  // A bare sim: forgets between requests; the practice printer is that
+  // printer, remembered while the screen runs.
+  if (global.portGiven && global.port != "sim:") {
+    ports.push_back({global.port, "The printer on " + global.port});
+  }
+  ports.push_back(virtualPrinter);
+  if (global.portGiven) current = 0;
+  return ports;
+}
+
+std::vector<std::string> HostsFor(const ListenAddress& address, uint16_t port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (address.loopback) return {address.host + suffix, "localhost" + suffix};
+  return {address.host + suffix};
+}
+
+int Run(const cli::Invocation& in) {
+  const ListenAddress address = ParseListenAddress(in.arguments.Text("--listen"));
+  const std::string token = NewToken();
+  PracticeFolder practice(token.substr(0, 16));
+  std::optional<size_t> current;
+  std::vector<PortChoice> ports = PortChoices(in.global, practice, current);
+  ScreenApi api(in.global, std::move(ports), current);
+  ScreenServer server(address.bare, address.port, api);
+  server.SetRules(std::make_unique<AccessRules>(token, HostsFor(address, server.Port())));
+
+  const std::string url =
+      "http://" + address.host + ":" + std::to_string(server.Port()) + "/?token=" + token;
+  if (!address.loopback)
+    std::fprintf(stderr, "%s\n", ExposedWarning(address, server.Port()).c_str());
+  // The address is the first line, flushed, so that a script (or a test)
+  // can read it and go on while the screen runs.
+  if (in.output.Json()) {
+    in.output.Document({{"url", url}});
+  } else {
+    in.output.Text(url + "\n");
+  }
+  if (!in.arguments.Flag("--no-browser") && HasDesktop() && !OpenInBrowser(url)) {
+    std::fprintf(stderr, "prncfg: could not open a browser; open the address above.\n");
+  }
+  if (!in.output.Json() && !in.output.Quiet()) {
+    std::fprintf(stderr, "prncfg: serving the technician's screen; Ctrl-C stops it.\n");
+  }
+  cli::StopOnInterrupt([&server] { server.Stop(); });
+  server.Run();
+  cli::StopOnInterrupt(nullptr);
+  return cli::kExitOk;
+}
+
+}  // namespace
+}  // namespace prncfg::ui
+
+namespace prncfg::cli {
+
+extern const Command kUiCommand;
+const Command kUiCommand{
+    "ui",
+    "Serve the technician's screen: the switches as a grid in the browser",
+    {ValueOption("--listen", "ADDR:PORT",
+                 "Address to serve on; port 0 takes a free one. Another than loopback is shown "
+                 "with a warning; 0.0.0.0 and :: are refused",
+                 ValueKind::kAddress, ui::kDefaultListen),
+     Flag("--no-browser", "Print the address only; do not open a browser")},
+    {{"prncfg --port serial:/dev/ttyUSB0 ui", "the screen for the printer on a serial line"},
+     {"prncfg ui --no-browser", "print the address; choose the port on the page"}},
+    ui::Run,
+};
+
+}  // namespace prncfg::cli
