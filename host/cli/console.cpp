@@ -60,15 +60,22 @@ namespace console {
 void OnInterrupt() {
   InterruptState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (state.stop && !state.stopping) {
-    state.stopping = true;
-    if (state.holders > 0) state.held = true;
-    WriteStderr(state.holders > 0
-                    ? "prncfg: interrupted; stopping once the step under way is done, so that the "
-                      "printer is left in order (interrupt again to stop at once).\n"
-                    : "prncfg: interrupted; stopping.\n");
-    state.stop();
-    return;
+  if (state.stop) {
+    // Serving: the operation under way runs to its end, all of it, and the
+    // server stops after answering it.
+    if (!state.stopping) {
+      state.stopping = true;
+      WriteStderr(state.holders > 0
+                      ? "prncfg: interrupted; stopping once the operation under way is done, so "
+                        "that the printer is left in order (interrupt again to stop at once).\n"
+                      : "prncfg: interrupted; stopping.\n");
+      state.stop();
+      return;
+    }
+    WriteStderr("prncfg: interrupted again; stopped at once. ");
+    WriteStderr(state.holders > 0 ? state.secondWarning : "");
+    WriteStderr("\n");
+    ExitAtOnce(kExitInterrupted);
   }
   if (state.holders == 0) {
     // A held interrupt is reported by the main thread once the call is over;

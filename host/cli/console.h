@@ -47,8 +47,8 @@ bool InterruptHeld();
 
 // For a program that serves until told to stop (prncfg ui): from now on the
 // first interrupt calls `stop` (on the watcher's thread) instead of ending
-// the utility; a library call under way is held as above and runs to its
-// end. A second interrupt still ends the utility at once with status 130.
+// the utility, and the operation under way runs to its end, every library
+// call of it. A second interrupt ends the utility at once with status 130.
 void StopOnInterrupt(std::function<void()> stop);
 
 namespace console {

@@ -204,6 +204,7 @@ void ScreenServer::Operate(const Request& request, std::function<Answer()> opera
     return;
   }
   busy_ = true;
+  operationUnderWay_.emplace(io_.get_executor());
   if (worker_.joinable()) worker_.join();  // the last one has posted its answer: it is ending
   worker_ = std::thread(
       [this, request, operation = std::move(operation), respond = std::move(respond)]() {

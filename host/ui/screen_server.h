@@ -4,11 +4,13 @@
 // server keeps answering (progress, 409 for a second operation) meanwhile.
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -62,7 +64,11 @@ class ScreenServer {
   uint16_t port_ = 0;
   ScreenApi& api_;
   std::unique_ptr<AccessRules> rules_;
-  bool busy_ = false;      // server thread only
+  bool busy_ = false;  // server thread only
+  // Keeps the loop running while an operation is under way, so that its
+  // answer goes out even when nothing else is waiting (after Stop()).
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>
+      operationUnderWay_;
   bool stopping_ = false;  // server thread only
   std::thread worker_;
 };

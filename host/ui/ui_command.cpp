@@ -103,7 +103,9 @@ int Run(const cli::Invocation& in) {
   // The address is the first line, flushed, so that a script (or a test)
   // can read it and go on while the screen runs.
   if (in.output.Json()) {
-    in.output.Document({{"url", url}});
+    // One line, unlike the other documents: a reader takes the first line.
+    const cli::ordered_json line = {{"ok", true}, {"command", "ui"}, {"url", url}};
+    in.output.Text(line.dump() + "\n");
   } else {
     in.output.Text(url + "\n");
   }
