@@ -10,6 +10,7 @@
 #include "exit_status.h"
 #include "output.h"
 #include "profile.h"
+#include "settings_table.h"
 #include "switch_text.h"
 #include "user_file.h"
 
@@ -144,6 +145,17 @@ Answer ScreenApi::Progress() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return Document("progress",
                   {{"running", running_}, {"label", label_}, {"percent", running_ ? percent_ : 0}});
+}
+
+Answer ScreenApi::Options() const {
+  ordered_json list = ordered_json::array();
+  for (const cli::SettingOption* option : cli::SettingOptions()) {
+    list.push_back({{"name", option->name},
+                    {"switch", option->switchNumber},
+                    {"bit", option->bit},
+                    {"inverted", option->polarity == PRNCFG_POLARITY_INVERTED}});
+  }
+  return Document("options", {{"options", list}});
 }
 
 void ScreenApi::Begin(const std::string& label) {

@@ -43,6 +43,9 @@ class ScreenApi {
   Answer Ports() const;
   Answer ChoosePort(const std::string& body);
   Answer Progress() const;
+  // The sixteen options' names with the switch bit each stands for, from
+  // the library's option table, so the page needs no copy of it.
+  Answer Options() const;
 
   // Printer operations, one at a time, on a thread of their own. `target`
   // is the request target with its query.

@@ -247,6 +247,10 @@ void ScreenServer::Handle(const Request& request, std::function<void(Response)> 
     if (method != http::verb::get) return wrongMethod("GET");
     return respond(Make(request, api_.Ports()));
   }
+  if (path == "/api/options") {
+    if (method != http::verb::get) return wrongMethod("GET");
+    return respond(Make(request, api_.Options()));
+  }
   if (path == "/api/progress") {
     if (method != http::verb::get) return wrongMethod("GET");
     return respond(Make(request, api_.Progress()));

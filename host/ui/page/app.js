@@ -4,12 +4,11 @@
 "use strict";
 
 const SWITCHES = "1-8";
-const OPTION_NAME = /^switch(\d+)Bit(\d)(Inverted)?$/;
 
 const state = {
   printer: new Map(),  // switch number -> bits as the printer holds them, bit 8 first
   wanted: new Map(),   // switch number -> the bits the technician asks for
-  settings: [],        // option names, in the printer's order
+  options: [],         // the sixteen options: name, switch, bit, inverted
   fileText: null,      // the restore or profile file being previewed
   portChosen: false,
 };
@@ -140,12 +139,11 @@ function renderGrid() {
 function renderSettings() {
   const body = $("settings").tBodies[0];
   body.replaceChildren();
-  for (const name of state.settings) {
-    const match = OPTION_NAME.exec(name);
-    if (!match) continue;
-    const number = Number(match[1]);
-    const bit = Number(match[2]);
-    const inverted = match[3] !== undefined;
+  for (const option of state.options) {
+    const name = option.name;
+    const number = option.switch;
+    const bit = option.bit;
+    const inverted = option.inverted;
     const wanted = state.wanted.get(number);
     if (wanted === undefined) continue;
     const row = body.insertRow();
@@ -202,8 +200,6 @@ async function readPrinter() {
   const read = await operate("/api/read?switches=" + SWITCHES);
   state.printer = new Map(read.switches.map((s) => [s.number, s.bits]));
   state.wanted = new Map(state.printer);
-  const settings = await operate("/api/settings");
-  state.settings = Object.keys(settings.settings);
   render();
 }
 
@@ -339,6 +335,7 @@ async function choosePort() {
 }
 
 async function start() {
+  state.options = (await call("/api/options")).options;
   await loadPorts();
   render();
   if (state.portChosen) await readPrinter();
