@@ -219,9 +219,11 @@ class Operations(ScreenTest):
         with open(backup, "w", encoding="utf-8") as f:
             f.write(answer.body)
         other = "sim:" + os.path.join(self.folder.name, "other.json")
-        restored = run_prncfg("--port", other, "restore", backup)
+        # By its name in its folder: on Windows a word starting with / is an option.
+        restored = run_prncfg("--port", other, "restore", "downloaded.json", cwd=self.folder.name)
         self.assertEqual(restored.returncode, 0, restored.stderr)
-        compared = run_prncfg("--port", "sim:" + self.state, "diff", backup)
+        compared = run_prncfg("--port", "sim:" + self.state, "diff", "downloaded.json",
+                              cwd=self.folder.name)
         self.assertEqual(compared.returncode, 0, compared.stdout)
         self.assertEqual(state_bits(os.path.join(self.folder.name, "other.json"))[8], "10000000")
 

@@ -27,9 +27,10 @@ def under_wrapper():
     return bool(os.environ.get("PRNCFG_WRAPPER"))
 
 
-def run_prncfg(*args):
+def run_prncfg(*args, cwd=None):
     """Runs the utility once, as a user would, and returns its result."""
-    return subprocess.run(program() + list(args), capture_output=True, text=True, timeout=60)
+    return subprocess.run(program() + list(args), capture_output=True, text=True, timeout=60,
+                          cwd=cwd)
 
 
 def profile(switches):

@@ -6,7 +6,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/pe_tables.cmake)
 prncfg_require_variables(OBJDUMP EXE)
 prncfg_read_pe_imports(${OBJDUMP} ${EXE} dump imports)
 
-set(allowed kernel32.dll msvcrt.dll ws2_32.dll prncfg.dll)
+# mswsock, bcrypt and shell32: the sockets, the token and the browser of prncfg ui.
+set(allowed kernel32.dll msvcrt.dll ws2_32.dll mswsock.dll bcrypt.dll shell32.dll prncfg.dll)
 set(failed FALSE)
 if(NOT "prncfg.dll" IN_LIST imports)
   message(SEND_ERROR "${EXE} does not import prncfg.dll (imports: ${imports})")
