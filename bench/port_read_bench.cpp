@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "connection.h"
+#include "ports/connection.h"
 
 extern char** environ;
 

@@ -1,13 +1,14 @@
 // Builds CLI11's parser, the help texts and the usage messages from the
 // command registry, so that no command is named anywhere else.
-#include "command_line.h"
+#include "cli/command_line.h"
+
+#include <prncfg.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "command_table.h"
-#include "prncfg.h"
+#include "cli/commands/command_table.h"
 
 namespace prncfg::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "command.h"
+#include "cli/commands/command.h"
 
 namespace prncfg::cli {
 

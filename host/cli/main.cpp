@@ -1,16 +1,17 @@
 // prncfg: reads and changes a thermal receipt printer's memory switches and
 // printer settings through libprncfg.
+#include <prncfg.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include "command_line.h"
-#include "command_table.h"
-#include "console.h"
-#include "exit_status.h"
-#include "output.h"
-#include "prncfg.h"
+#include "cli/command_line.h"
+#include "cli/commands/command_table.h"
+#include "cli/output/console.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/output.h"
 
 int main(int argc, char** argv) {
   using namespace prncfg::cli;

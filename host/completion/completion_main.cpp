@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
-#include "command_table.h"
+#include "cli/commands/command.h"
+#include "cli/commands/command_table.h"
 
 namespace {
 

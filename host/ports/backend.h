@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "byte_stream.h"
-#include "connection.h"
+#include "ports/byte_stream.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 

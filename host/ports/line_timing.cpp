@@ -1,6 +1,6 @@
 // The connection over a byte stream: the read, write and discard rules that
 // line_timing.h describes, the same for every connection kind and system.
-#include "line_timing.h"
+#include "ports/line_timing.h"
 
 namespace prncfg::host {
 namespace {

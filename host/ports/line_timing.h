@@ -40,8 +40,8 @@
 #include <optional>
 #include <string>
 
-#include "byte_stream.h"
-#include "connection.h"
+#include "ports/byte_stream.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 

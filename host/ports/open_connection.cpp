@@ -1,10 +1,10 @@
 // Opens the connection a port URI names: the backend's stream for the kind,
 // under the line timing with the quiet gap that suits the kind.
-#include "backend.h"
-#include "connection.h"
-#include "line_timing.h"
-#include "sim_connection.h"
-#include "uri.h"
+#include "ports/backend.h"
+#include "ports/connection.h"
+#include "ports/line_timing.h"
+#include "ports/sim_connection.h"
+#include "ports/uri.h"
 
 namespace prncfg::host {
 

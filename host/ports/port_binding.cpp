@@ -2,7 +2,7 @@
 // reach the current binding's connection through thread-local pointers.
 #include <cstdint>
 
-#include "connection.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 namespace {

@@ -1,5 +1,5 @@
 // The virtual printer as a byte stream, and the connection over it.
-#include "sim_connection.h"
+#include "ports/sim_connection.h"
 
 #include <thread>
 

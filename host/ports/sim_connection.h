@@ -5,8 +5,8 @@
 // but the sleeps of the wait and the saving of the state file.
 #pragma once
 
-#include "line_timing.h"
-#include "persistent_printer.h"
+#include "ports/line_timing.h"
+#include "sim/persistent_printer.h"
 
 namespace prncfg::host {
 

@@ -1,13 +1,13 @@
 // Parses the port URIs of connection.h into a PortAddress, the same on every
 // system; only the examples in the messages are the system's own.
-#include "uri.h"
+#include "ports/uri.h"
 
 #include <charconv>
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
-#include "connection.h"
+#include "ports/backend.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 namespace {

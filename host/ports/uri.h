@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "persistent_printer.h"
+#include "sim/sim_options.h"
 
 namespace prncfg::host {
 

@@ -1,6 +1,6 @@
 // Serving a virtual printer over a socket or a pseudo-terminal: one poll loop
 // for the line, the replies that fall due and the stop descriptor.
-#include "line_server.h"
+#include "sim/line_server.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "persistent_printer.h"
+#include "sim/persistent_printer.h"
 
 namespace prncfg::host {
 

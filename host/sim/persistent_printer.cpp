@@ -1,12 +1,12 @@
 // The state file of a persistent printer: loading with a sentence for every
 // flaw, and saving through a temporary file renamed over the old one.
-#include "persistent_printer.h"
+#include "sim/persistent_printer.h"
 
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
-#include "file_safety.h"
+#include "files/file_safety.h"
 
 namespace prncfg::host {
 namespace {

@@ -21,19 +21,10 @@
 #include <memory>
 #include <string>
 
-#include "virtual_printer.h"
+#include "sim/sim_options.h"
+#include "sim/virtual_printer.h"
 
 namespace prncfg::host {
-
-// A simulated printer as the sim: port and prncfg-sim are told to make it.
-struct SimOptions {
-  int switches = 8;       // keeps switches 1..switches (at least as many as the state file names)
-  std::string stateFile;  // empty: nothing is loaded or saved
-  SimFaults faults;
-  // How long to wait for another printer to release the state file; then
-  // the state file is reported in use.
-  int lockWaitMs = 0;
-};
 
 // Far above any real state (255 switches take about 5 KB).
 constexpr size_t kMaxStateBytes = 1 << 20;

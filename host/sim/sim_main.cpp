@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <prncfg.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -20,9 +21,8 @@
 #include <iostream>
 #include <string>
 
-#include "line_server.h"
-#include "persistent_printer.h"
-#include "prncfg.h"
+#include "sim/line_server.h"
+#include "sim/persistent_printer.h"
 
 namespace {
 

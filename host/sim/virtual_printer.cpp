@@ -1,6 +1,6 @@
 // The virtual printer's command parser, its replies with their pacing and
 // faults, and its switches.
-#include "virtual_printer.h"
+#include "sim/virtual_printer.h"
 
 #include <algorithm>
 #include <cstdio>

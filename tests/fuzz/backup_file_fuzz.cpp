@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "backup_file.h"
-#include "exit_status.h"
+#include "cli/files/backup_file.h"
+#include "cli/output/exit_status.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
+#include "cli/output/exit_status.h"
+#include "cli/printer/settings_table.h"
+#include "cli/printer/switch_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "settings_table.h"
-#include "switch_text.h"
 
 namespace prncfg::fuzz {
 namespace {

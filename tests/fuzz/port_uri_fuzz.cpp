@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "connection.h"
 #include "fuzz_check.h"
-#include "uri.h"
+#include "ports/connection.h"
+#include "ports/uri.h"
 
 namespace prncfg::fuzz {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "virtual_printer.h"
+#include "sim/virtual_printer.h"
 
 namespace prncfg::fuzz {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "persistent_printer.h"
+#include "sim/persistent_printer.h"
 
 namespace prncfg::fuzz {
 namespace {
@@ -52,9 +52,9 @@ void WriteState(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prncfg::fuzz;
+  using prncfg::host::PersistentPrinter;
   using prncfg::host::SimError;
   using prncfg::host::SimOptions;
-  using prncfg::host::PersistentPrinter;
   WriteState(std::string(reinterpret_cast<const char*>(data), size));
   SimOptions options;
   options.stateFile = StatePath();

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "connection.h"
+#include "ports/connection.h"
+#include "ports/sim_connection.h"
 #include "served_line.h"
-#include "sim_connection.h"
 
 namespace prncfg::host {
 namespace {

@@ -1,7 +1,7 @@
 // The line timing over a scripted byte stream: what a read asks the stream to
 // wait for, where it stops collecting, how a discard ends, and how failures
 // surface. The real streams are tested over ptys and sockets in ports_test.
-#include "line_timing.h"
+#include "ports/line_timing.h"
 
 #include <gtest/gtest.h>
 

@@ -20,10 +20,10 @@
 #include <functional>
 #include <thread>
 
-#include "connection.h"
+#include "ports/connection.h"
+#include "ports/sim_connection.h"
 #include "printer_bytes.h"
 #include "served_line.h"
-#include "sim_connection.h"
 
 namespace prncfg::host {
 namespace {

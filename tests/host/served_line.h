@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "line_server.h"
-#include "persistent_printer.h"
+#include "sim/line_server.h"
+#include "sim/persistent_printer.h"
 
 namespace prncfg::host::testing {
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "connection.h"
+#include "ports/connection.h"
 #include "printer_bytes.h"
 
 #ifndef PRNCFG_SIM_BINARY

@@ -14,8 +14,8 @@
 #include <random>
 #include <thread>
 
-#include "persistent_printer.h"
 #include "printer_bytes.h"
+#include "sim/persistent_printer.h"
 
 namespace prncfg::host {
 namespace {

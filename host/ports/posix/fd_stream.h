@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "byte_stream.h"
+#include "ports/byte_stream.h"
 
 namespace prncfg::host {
 

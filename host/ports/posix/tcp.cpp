@@ -10,8 +10,8 @@
 
 #include <cerrno>
 
-#include "backend.h"
-#include "fd_stream.h"
+#include "ports/backend.h"
+#include "ports/posix/fd_stream.h"
 
 namespace prncfg::host {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "backend.h"
-#include "fd_stream.h"
+#include "ports/backend.h"
+#include "ports/posix/fd_stream.h"
 
 namespace prncfg::host {
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "backend.h"
-#include "system_error.h"
+#include "files/windows/system_error.h"
+#include "ports/backend.h"
 
 namespace prncfg::host {
 namespace {

@@ -1,7 +1,7 @@
 // USB printer-class nodes are a Linux port kind. On Windows the same printer
 // is reached through the COM port its USB driver makes, or over the network;
 // the refusal says so before anything is opened.
-#include "backend.h"
+#include "ports/backend.h"
 
 namespace prncfg::host {
 

@@ -1,0 +1,78 @@
+// The one list of the utility's commands, their groups and the global
+// options. Adding a command is its file and one row of the list below.
+#include "cli/commands/command_table.h"
+
+#include "ports/connection.h"
+
+namespace prncfg::cli {
+
+// One row per command, in the order of prncfg --help; each names the Command
+// its file defines.
+#define PRNCFG_CLI_COMMAND_LIST(ROW) \
+  ROW(kReadCommand)                  \
+  ROW(kWriteCommand)                 \
+  ROW(kSetCommand)                   \
+  ROW(kSettingsGetCommand)           \
+  ROW(kSettingsSetCommand)           \
+  ROW(kBackupCommand)                \
+  ROW(kRestoreCommand)               \
+  ROW(kDiffCommand)                  \
+  ROW(kApplyCommand)                 \
+  ROW(kUiCommand)
+
+#define PRNCFG_CLI_DECLARE(command) extern const Command command;
+#define PRNCFG_CLI_ADDRESS(command) &command,
+PRNCFG_CLI_COMMAND_LIST(PRNCFG_CLI_DECLARE)
+
+const std::vector<const Command*>& AllCommands() {
+  static const std::vector<const Command*> commands = {PRNCFG_CLI_COMMAND_LIST(PRNCFG_CLI_ADDRESS)};
+  return commands;
+}
+
+#undef PRNCFG_CLI_ADDRESS
+#undef PRNCFG_CLI_DECLARE
+#undef PRNCFG_CLI_COMMAND_LIST
+
+const std::vector<CommandGroup>& CommandGroups() {
+  static const std::vector<CommandGroup> groups = {
+      {"settings", "Printer settings by their option names"},
+  };
+  return groups;
+}
+
+const std::vector<Argument>& GlobalArguments() {
+  static const std::vector<Argument> arguments = {
+      ValueOption("--port", "URI",
+                  std::string("Printer connection: ") + host::kPortForms +
+                      "; sim: is the built-in virtual printer, and TCP uses port 9100 unless "
+                      "one is given",
+                  ValueKind::kUri, "sim:"),
+      NumberOption("--timeout", "MS", "Milliseconds to wait for the printer before giving up",
+                   "2000", 1, 600000),
+      Flag("--json", "Print one JSON document on stdout, also for errors"),
+      Flag("--trace", "Hex dump of every byte sent and received on stderr"),
+      Flag("-q,--quiet", "No progress bar and no confirmations; errors are still printed"),
+  };
+  return arguments;
+}
+
+GlobalOptions GlobalOptionsOf(const Arguments& arguments) {
+  GlobalOptions options;
+  options.port = arguments.Text("--port");
+  options.portGiven = arguments.Given("--port");
+  // The parser has checked the range, so the text is a number.
+  options.timeoutMs = std::stoi(arguments.Text("--timeout"));
+  options.json = arguments.Flag("--json");
+  options.trace = arguments.Flag("--trace");
+  options.quiet = arguments.Flag("-q,--quiet");
+  return options;
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command* command : AllCommands()) {
+    if (command->name == name) return command;
+  }
+  return nullptr;
+}
+
+}  // namespace prncfg::cli

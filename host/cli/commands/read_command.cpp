@@ -1,0 +1,53 @@
+// `prncfg read`: shows memory switches, the eight by default, as a table or
+// as JSON.
+#include <algorithm>
+
+#include "cli/commands/command.h"
+#include "cli/printer/switch_text.h"
+#include "ports/connection.h"
+
+namespace prncfg::cli {
+namespace {
+
+int Run(const Invocation& in) {
+  std::vector<MemorySwitchRecord> records = ParseSwitchList(in.arguments.List("switches"));
+  Session session(in.global);
+  try {
+    session.ReadSwitches(records);
+  } catch (Failure& failure) {
+    // The switches answered before the failure are shown, then the failure.
+    // The library fills the records in order; the first one still unread is
+    // where it stopped.
+    const auto unread =
+        std::find_if(records.begin(), records.end(),
+                     [](const MemorySwitchRecord& r) { return r.bits[0] == kKeepBit; });
+    const std::vector<MemorySwitchRecord> answered(records.begin(), unread);
+    if (!answered.empty()) {
+      failure.WithResult({{"switches", SwitchListJson(answered)}}, SwitchTable(answered));
+    }
+    throw;
+  }
+  if (in.output.Json()) {
+    in.output.Document({{"switches", SwitchListJson(records)}});
+  } else {
+    in.output.Text(SwitchTable(records));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+extern const Command kReadCommand;
+const Command kReadCommand{
+    "read",
+    "Show memory switches (default 1 to 8)",
+    {Positional("switches", "SWITCH", "Switch numbers, 1 to 255", ValueKind::kSwitchNumber, false,
+                true)},
+    {{"prncfg read", "switches 1 to 8 of the built-in printer"},
+     {std::string("prncfg --port serial:") + host::kSerialDeviceExample + " read 5 8",
+      "switches 5 and 8 over a serial line"},
+     {"prncfg read --json 1", "switch 1 as a JSON document"}},
+    Run,
+};
+
+}  // namespace prncfg::cli

@@ -1,0 +1,97 @@
+// Writing records in one set command, with the optional backup of the bits
+// about to change taken from the printer just before, and the read-back after.
+#include "cli/printer/switch_writing.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "cli/files/backup_file.h"
+#include "cli/output/messages.h"
+#include "cli/printer/switch_text.h"
+
+namespace prncfg::cli {
+
+Argument BackupBeforeWriting() {
+  return ValueOption("--backup", "FILE", "Save the switches' current bits to FILE before writing",
+                     ValueKind::kFile);
+}
+
+Argument NoVerify() {
+  return Flag("--no-verify", "Do not read the written switches back to check them");
+}
+
+void VerifyWritten(Session& session, const std::vector<MemorySwitchRecord>& written) {
+  std::vector<MemorySwitchRecord> held = RecordsFor(written);
+  std::optional<int32_t> readFailure;
+  try {
+    session.ReadSwitches(held);
+  } catch (const Failure& failure) {
+    if (failure.Kind() != FailureKind::kPrinter) throw;
+    readFailure = failure.Code();
+  }
+  ordered_json notWritten = ordered_json::array();
+  std::string text;
+  for (size_t i = 0; i < written.size(); ++i) {
+    // The library fills the records in order; the first one still unread is
+    // where the read-back stopped.
+    if (held[i].bits[0] == kKeepBit) {
+      notWritten.push_back(
+          {{"number", written[i].number}, {"written", BitsText(written[i])}, {"holds", nullptr}});
+      text += " Switch " + std::to_string(written[i].number) +
+              " gave no answer when read back, so the printer may not have it: " +
+              ResultMessage(readFailure.value_or(PRNCFG_ERR_NO_RESPONSE), Operation::kRead);
+      break;
+    }
+    bool took = true;
+    for (int bit = 0; bit < 8; ++bit) {
+      if (written[i].bits[bit] != kKeepBit && written[i].bits[bit] != held[i].bits[bit]) {
+        took = false;
+      }
+    }
+    if (took) continue;
+    notWritten.push_back({{"number", written[i].number},
+                          {"written", BitsText(written[i])},
+                          {"holds", BitsText(held[i])}});
+    text += " Switch " + std::to_string(written[i].number) + " holds " + BitsText(held[i]) +
+            " where " + BitsText(written[i]) + " was sent.";
+  }
+  if (notWritten.empty()) return;
+  throw Failure(FailureKind::kPrinter,
+                "The printer did not take the write: read back, its switches do not hold the "
+                "bits sent (bits 8..1, 2 = left as it was)." +
+                    text,
+                readFailure)
+      .WithDetails({{"notWritten", notWritten}});
+}
+
+int WriteRecords(const Invocation& in, std::vector<MemorySwitchRecord> records,
+                 const std::string& file) {
+  const std::string& backup = in.arguments.Text(BackupBeforeWriting().name);
+  records.erase(std::remove_if(records.begin(), records.end(), KeepsEveryBit), records.end());
+  if (records.empty()) {
+    // Every bit asked to stay as it is: the printer is not even contacted.
+    if (in.output.Json()) {
+      in.output.Document({{"written", ordered_json::array()}, {"backup", nullptr}});
+    } else if (!in.output.Quiet()) {
+      in.output.Text("Nothing to write: every bit given is 2 (left as it is); nothing was sent.\n");
+    }
+    return kExitOk;
+  }
+  if (backup == kStandardStream) {
+    throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
+  }
+  if (!backup.empty()) CheckBackupTarget(backup, file);
+  Session session(in.global);
+  if (!backup.empty()) {
+    std::vector<MemorySwitchRecord> previous = RecordsFor(records);
+    session.ReadSwitches(previous);
+    SaveBackup(backup, previous);
+    session.Done("saved them to " + backup);
+  }
+  session.WriteSwitches(records);
+  if (!in.arguments.Flag(NoVerify().name)) VerifyWritten(session, records);
+  PrintWritten(in.output, records, file, backup);
+  return kExitOk;
+}
+
+}  // namespace prncfg::cli
