@@ -1,5 +1,5 @@
 // The access checks of every request; see access_rules.h for their order.
-#include "access_rules.h"
+#include "ui/access_rules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,8 +89,10 @@ std::optional<std::string> QueryValue(const std::string& target, const std::stri
 
 std::string TargetPath(const std::string& target) { return target.substr(0, target.find('?')); }
 
-AccessRules::AccessRules(std::string token, std::vector<std::string> hosts)
-    : token_(std::move(token)), hosts_(std::move(hosts)) {
+AccessRules::AccessRules(std::string token, std::vector<std::string> hosts, uint16_t port)
+    : token_(std::move(token)),
+      hosts_(std::move(hosts)),
+      cookieName_(kSessionCookiePrefix + std::to_string(port)) {
   for (auto& host : hosts_) host = Lowered(host);
 }
 
@@ -104,7 +106,7 @@ bool AccessRules::Authorized(const Request& request) const {
   }
   for (auto cookie = request.find(http::field::cookie);
        cookie != request.end() && cookie->name() == http::field::cookie; ++cookie) {
-    const auto value = CookieValue(std::string(cookie->value()), kSessionCookie);
+    const auto value = CookieValue(std::string(cookie->value()), cookieName_);
     if (value && SameSecret(*value, token_)) return true;
   }
   return false;
@@ -129,9 +131,8 @@ std::optional<Verdict> AccessRules::Check(const Request& request) const {
       }
       // The token leaves the address bar: from now on the cookie carries it,
       // and only to this origin.
-      return Verdict{
-          http::status::see_other, "",
-          std::string(kSessionCookie) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict", "/"};
+      return Verdict{http::status::see_other, "",
+                     cookieName_ + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict", "/"};
     }
   }
   if (!Authorized(request)) {

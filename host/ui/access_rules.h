@@ -11,6 +11,7 @@
 #pragma once
 
 #include <boost/beast/http.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ namespace prncfg::ui {
 namespace http = boost::beast::http;
 using Request = http::request<http::string_body>;
 
-constexpr const char* kSessionCookie = "prncfg_session";
+// The session cookie is "prncfg_session_PORT": a browser keeps cookies by
+// host, not by port, so two screens on one machine must not share a name.
+constexpr const char* kSessionCookiePrefix = "prncfg_session_";
 
 // A request refused before any work: its status and the sentence why. A
 // redirect is a "refusal" too, with its headers.
@@ -38,8 +41,9 @@ bool SameSecret(const std::string& a, const std::string& b);
 class AccessRules {
  public:
   // `hosts`: the Host values the screen answers to ("127.0.0.1:8080",
-  // "localhost:8080"); each is also an allowed origin with http://.
-  AccessRules(std::string token, std::vector<std::string> hosts);
+  // "localhost:8080"); each is also an allowed origin with http://. `port`
+  // names the session cookie.
+  AccessRules(std::string token, std::vector<std::string> hosts, uint16_t port);
 
   // What to answer instead of handling the request, or nullopt to go on.
   std::optional<Verdict> Check(const Request& request) const;
@@ -49,6 +53,7 @@ class AccessRules {
 
   std::string token_;
   std::vector<std::string> hosts_;
+  std::string cookieName_;
 };
 
 // The value of `name` in the request target's query ("/?token=ab" gives

@@ -35,7 +35,7 @@ foreach(name ${files})
 endforeach()
 file(WRITE ${OUTPUT}.new
 "// Made by host/ui/embed_page.cmake from host/ui/page/; do not edit.
-#include \"page_files.h\"
+#include \"ui/page_files.h\"
 
 namespace prncfg::ui {
 namespace {

@@ -1,9 +1,9 @@
 // Parsing --listen with Asio's address parser; the port is ours to check.
-#include "listen_address.h"
+#include "ui/listen_address.h"
 
 #include <boost/asio/ip/address.hpp>
 
-#include "exit_status.h"
+#include "cli/output/exit_status.h"
 
 namespace prncfg::ui {
 

@@ -1,18 +1,18 @@
 // The API calls, each over the command that the utility runs for it, its
 // output captured instead of printed.
-#include "screen_api.h"
+#include "ui/screen_api.h"
 
 #include <nlohmann/json.hpp>
 
-#include "access_rules.h"
-#include "backup_file.h"
-#include "command.h"
-#include "exit_status.h"
-#include "output.h"
-#include "profile.h"
-#include "settings_table.h"
-#include "switch_text.h"
-#include "user_file.h"
+#include "cli/commands/command.h"
+#include "cli/files/backup_file.h"
+#include "cli/files/profile.h"
+#include "cli/files/user_file.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/output.h"
+#include "cli/printer/settings_table.h"
+#include "cli/printer/switch_text.h"
+#include "ui/access_rules.h"
 
 namespace prncfg::cli {
 extern const Command kReadCommand;

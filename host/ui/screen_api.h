@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
-#include "session.h"
+#include "cli/output/exit_status.h"
+#include "cli/printer/session.h"
 
 namespace prncfg::ui {
 

@@ -1,14 +1,14 @@
 // One connection at a time per socket, any number of sockets, all on the
 // io_context's thread; only the printer operations leave it.
-#include "screen_server.h"
+#include "ui/screen_server.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <chrono>
 #include <optional>
 
-#include "exit_status.h"
-#include "page_files.h"
+#include "cli/output/exit_status.h"
+#include "ui/page_files.h"
 
 namespace prncfg::ui {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "access_rules.h"
-#include "screen_api.h"
+#include "ui/access_rules.h"
+#include "ui/screen_api.h"
 
 namespace prncfg::ui {
 

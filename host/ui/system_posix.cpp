@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "system_access.h"
+#include "ui/system_access.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "system_access.h"
+#include "ui/system_access.h"
 
 namespace prncfg::ui {
 

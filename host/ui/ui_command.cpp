@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "access_rules.h"
-#include "command.h"
-#include "console.h"
-#include "exit_status.h"
-#include "listen_address.h"
-#include "screen_api.h"
-#include "screen_server.h"
-#include "system_access.h"
+#include "cli/commands/command.h"
+#include "cli/output/console.h"
+#include "cli/output/exit_status.h"
+#include "ui/access_rules.h"
+#include "ui/listen_address.h"
+#include "ui/screen_api.h"
+#include "ui/screen_server.h"
+#include "ui/system_access.h"
 
 namespace prncfg::ui {
 namespace {
@@ -94,7 +94,8 @@ int Run(const cli::Invocation& in) {
   std::vector<PortChoice> ports = PortChoices(in.global, practice, current);
   ScreenApi api(in.global, std::move(ports), current);
   ScreenServer server(address.bare, address.port, api);
-  server.SetRules(std::make_unique<AccessRules>(token, HostsFor(address, server.Port())));
+  server.SetRules(
+      std::make_unique<AccessRules>(token, HostsFor(address, server.Port()), server.Port()));
 
   const std::string url =
       "http://" + address.host + ":" + std::to_string(server.Port()) + "/?token=" + token;

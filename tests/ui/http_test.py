@@ -58,7 +58,7 @@ class TokenRules(ScreenTest):
         self.assertEqual(answer.status, 303)
         self.assertEqual(answer.header("location"), "/")
         cookie = [part.strip() for part in answer.header("set-cookie").split(";")]
-        self.assertEqual(cookie[0], "prncfg_session=" + self.screen.token)
+        self.assertEqual(cookie[0], "%s=%s" % (self.screen.cookie_name(), self.screen.token))
         self.assertIn("HttpOnly", cookie)
         self.assertIn("SameSite=Strict", cookie)
         page = self.screen.request("GET", "/", auth="cookie")

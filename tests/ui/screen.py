@@ -107,8 +107,8 @@ class Screen:
         if kind == "bearer":
             sent["Authorization"] = "Bearer " + secret
         elif kind == "cookie":
-            sent["Cookie"] = "prncfg_session=" + (secret if isinstance(auth, tuple)
-                                                   else self.session_cookie())
+            sent["Cookie"] = "%s=%s" % (self.cookie_name(), secret if isinstance(auth, tuple)
+                                        else self.session_cookie())
         sent.update(headers or {})
         connection = http.client.HTTPConnection(address or self.host, self.port, timeout=60)
         try:
@@ -118,6 +118,9 @@ class Screen:
                           response.read().decode("utf-8", "replace"))
         finally:
             connection.close()
+
+    def cookie_name(self):
+        return "prncfg_session_%d" % self.port
 
     def session_cookie(self):
         """The cookie's value as GET /?token=T sets it."""
