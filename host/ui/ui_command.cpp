@@ -8,6 +8,7 @@
 #include "cli/commands/command.h"
 #include "cli/output/console.h"
 #include "cli/output/exit_status.h"
+#include "ports/connection.h"
 #include "ui/access_rules.h"
 #include "ui/listen_address.h"
 #include "ui/screen_api.h"
@@ -131,12 +132,14 @@ extern const Command kUiCommand;
 const Command kUiCommand{
     "ui",
     "Serve the technician's screen: the switches as a grid in the browser",
-    {ValueOption("--listen", "ADDR:PORT",
-                 "Address to serve on; port 0 takes a free one. Another than loopback is shown "
-                 "with a warning; 0.0.0.0 and :: are refused",
-                 ValueKind::kAddress, ui::kDefaultListen),
+    {ValueOption(
+         "--listen", "ADDR:PORT",
+         "Address to serve on; port 0 takes a free one. An address beyond loopback is served "
+         "with a warning; 0.0.0.0 and :: are refused",
+         ValueKind::kAddress, ui::kDefaultListen),
      Flag("--no-browser", "Print the address only; do not open a browser")},
-    {{"prncfg --port serial:/dev/ttyUSB0 ui", "the screen for the printer on a serial line"},
+    {{std::string("prncfg --port serial:") + host::kSerialDeviceExample + " ui",
+      "the screen for the printer on a serial line"},
      {"prncfg ui --no-browser", "print the address; choose the port on the page"}},
     ui::Run,
 };
