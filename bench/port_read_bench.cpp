@@ -1,10 +1,13 @@
 // A read of switches 1 to 8 through the real port layer and library against
 // prncfg-sim, without the utility's process around it: over a pseudo-terminal
-// paced at 9600 and at 115200 baud, and over TCP on 127.0.0.1. Reports each
+// paced at 9600 and at 115200 baud, and over TCP on 127.0.0.1, once through
+// the port layer as the utility binds it (PortBinding) and once through
+// libprncfg-port's exports (PrncfgPortOpen, a slot's record). Reports each
 // read's time against the time the printer spends sending the eight replies.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <prncfg.h>
+#include <prncfg_port.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,16 +81,13 @@ class SimProcess {
   std::string uri_;
 };
 
-// Reads switches 1 to 8 once per iteration over `uri` (the sim's own URI with
-// `suffix`) and reports the ratio to the replies' time on the line at `baud`
-// (0: no line speed, as over TCP).
-void ReadEight(benchmark::State& state, const std::vector<std::string>& simArgs,
-               const std::string& suffix, uint32_t baud) {
-  SimProcess sim(simArgs);
-  prncfg::host::ConnectionOptions options;
-  auto connection = prncfg::host::OpenConnection(sim.uri() + suffix, options);
-  prncfg::host::PortBinding binding(*connection);
-  EngineHandle engine = Initialize(binding.port());
+// How the benchmark reaches the port.
+enum class Path { kPortLayer, kPortLibrary };
+
+// Reads switches 1 to 8 once per iteration over `engine` and reports the
+// ratio to the replies' time on the line at `baud` (0: no line speed, as
+// over TCP).
+void ReadLoop(benchmark::State& state, EngineHandle engine, uint32_t baud) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     MemorySwitchRecord records[8] = {};
@@ -98,7 +98,6 @@ void ReadEight(benchmark::State& state, const std::vector<std::string>& simArgs,
     }
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  Finalize(&engine);
   if (baud > 0 && state.iterations() > 0) {
     const double wireSeconds = 8 * 11 * 10.0 / baud;
     state.counters["wire_ms"] = wireSeconds * 1000;
@@ -107,17 +106,66 @@ void ReadEight(benchmark::State& state, const std::vector<std::string>& simArgs,
   }
 }
 
-void BM_ReadEightPty9600(benchmark::State& state) {
-  ReadEight(state, {"--pty", "--baud", "9600"}, "?baud=9600", 9600);
+// The sim's own URI with `suffix`, reached by `path`.
+void ReadEight(benchmark::State& state, const std::vector<std::string>& simArgs,
+               const std::string& suffix, uint32_t baud, Path path) {
+  SimProcess sim(simArgs);
+  const std::string uri = sim.uri() + suffix;
+  if (path == Path::kPortLayer) {
+    prncfg::host::ConnectionOptions options;
+    auto connection = prncfg::host::OpenConnection(uri, options);
+    prncfg::host::PortBinding binding(*connection);
+    EngineHandle engine = Initialize(binding.port());
+    ReadLoop(state, engine, baud);
+    Finalize(&engine);
+    return;
+  }
+  PrncfgPort* port = nullptr;
+  char message[256];
+  if (PrncfgPortOpen(uri.c_str(), 2000, &port, message, sizeof message) != PRNCFG_OK) {
+    state.SkipWithError(message);
+    return;
+  }
+  EngineHandle engine = Initialize(PrncfgPortRecord(port));
+  ReadLoop(state, engine, baud);
+  Finalize(&engine);
+  PrncfgPortClose(&port);
 }
-void BM_ReadEightPty115200(benchmark::State& state) {
-  ReadEight(state, {"--pty", "--baud", "115200"}, "?baud=115200", 115200);
-}
-void BM_ReadEightTcp(benchmark::State& state) { ReadEight(state, {"--tcp", "127.0.0.1:0"}, "", 0); }
 
-BENCHMARK(BM_ReadEightPty9600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
-BENCHMARK(BM_ReadEightPty115200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
-BENCHMARK(BM_ReadEightTcp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
+void BM_ReadEightPty9600(benchmark::State& state, Path path) {
+  ReadEight(state, {"--pty", "--baud", "9600"}, "?baud=9600", 9600, path);
+}
+void BM_ReadEightPty115200(benchmark::State& state, Path path) {
+  ReadEight(state, {"--pty", "--baud", "115200"}, "?baud=115200", 115200, path);
+}
+void BM_ReadEightTcp(benchmark::State& state, Path path) {
+  ReadEight(state, {"--tcp", "127.0.0.1:0"}, "", 0, path);
+}
+
+BENCHMARK_CAPTURE(BM_ReadEightPty9600, port_layer, Path::kPortLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+BENCHMARK_CAPTURE(BM_ReadEightPty9600, port_library, Path::kPortLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+BENCHMARK_CAPTURE(BM_ReadEightPty115200, port_layer, Path::kPortLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
+BENCHMARK_CAPTURE(BM_ReadEightPty115200, port_library, Path::kPortLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
+BENCHMARK_CAPTURE(BM_ReadEightTcp, port_layer, Path::kPortLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(500);
+BENCHMARK_CAPTURE(BM_ReadEightTcp, port_library, Path::kPortLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(500);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 # Debian packages made by CPack from the install rules and their components:
-# libprncfg0 (the shared library), libprncfg-dev (what a host is built with)
-# and prncfg (the utility and the virtual printer). scripts/package runs it.
+# libprncfg0 (the shared library), libprncfg-port0 (the ports by URI),
+# libprncfg-dev (what a host is built with) and prncfg (the utility and the
+# virtual printer). scripts/package runs it.
 
 set(PRNCFG_MAINTAINER "prncfg developers <dev@prncfg.invalid>")
 
@@ -34,6 +35,9 @@ endif()
 # Each package's copyright and changelog, only for the packages: a plain
 # `cmake --install` gets LICENSE instead.
 set(packages libprncfg0 libprncfg-dev prncfg)
+if(TARGET prncfg_port)
+  list(INSERT packages 1 libprncfg-port0)
+endif()
 foreach(package IN LISTS packages)
   install(FILES ${debianDir}/copyright ${debianDir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
@@ -58,7 +62,7 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-# Only these three: whatever else the tree installs is not packaged.
+# Only these: whatever else the tree installs is not packaged.
 set(CPACK_COMPONENTS_ALL ${packages})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -75,6 +79,10 @@ if(NOT libraryDir)
   get_target_property(libraryDir prncfg BINARY_DIR)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${libraryDir})
+if(TARGET prncfg_port)
+  get_target_property(portLibraryDir prncfg_port BINARY_DIR)
+  list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${portLibraryDir})
+endif()
 # Hosts built against this version run with it or any later one of the same
 # soname.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
@@ -102,14 +110,30 @@ ${libraryText}
 
 This package holds the shared library.")
 
+set(CPACK_DEBIAN_LIBPRNCFG-PORT0_PACKAGE_NAME libprncfg-port0)
+set(CPACK_DEBIAN_LIBPRNCFG-PORT0_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBPRNCFG-PORT0_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/libprncfg-port0/triggers
+    ${PROJECT_SOURCE_DIR}/packaging/debian/libprncfg-port0/symbols)
+set(CPACK_DEBIAN_LIBPRNCFG-PORT0_DESCRIPTION "printer ports by URI for libprncfg
+${libraryText}
+
+libprncfg-port opens a printer's serial port, USB printer-class device,
+raw TCP port or the built-in virtual printer by URI and hands libprncfg a
+ready port record with the read timing a printer needs; it also lists the
+machine's printer ports. This package holds the shared library.")
+
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_NAME libprncfg-dev)
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS "libprncfg0 (= ${PROJECT_VERSION})")
+if(TARGET prncfg_port)
+  string(APPEND CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS ", libprncfg-port0 (= ${PROJECT_VERSION})")
+endif()
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_DESCRIPTION
     "thermal receipt printer configuration library - development files
 ${libraryText}
 
-This package holds the C header, the pkg-config file, the CMake package
+This package holds the C headers, the pkg-config files, the CMake package
 and the manual page libprncfg(3).")
 
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_NAME prncfg)

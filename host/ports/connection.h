@@ -28,16 +28,26 @@ struct ConnectionOptions {
 };
 
 // Thrown by OpenConnection when the URI is malformed or the device cannot be
-// opened; what() is one sentence a user can act on.
+// opened; what() is one sentence a user can act on. An open failure carries
+// its cause as well, for programs that act on it rather than print it (the
+// port library's result codes).
 class ConnectionError : public std::runtime_error {
  public:
   enum class Kind { kBadUri, kOpenFailed };
-  ConnectionError(Kind kind, const std::string& message)
-      : std::runtime_error(message), kind_(kind) {}
+  enum class Cause {
+    kOther,
+    kNotFound,    // no such device, node or host
+    kRefused,     // the device or state file is in use, or the host refused
+    kPermission,  // the system denied access
+  };
+  ConnectionError(Kind kind, const std::string& message, Cause cause = Cause::kOther)
+      : std::runtime_error(message), kind_(kind), cause_(cause) {}
   Kind kind() const { return kind_; }
+  Cause cause() const { return cause_; }
 
  private:
   Kind kind_;
+  Cause cause_;
 };
 
 class Connection {

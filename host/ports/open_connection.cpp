@@ -18,6 +18,9 @@ std::unique_ptr<Connection> OpenConnection(const std::string& uri,
       address.sim.lockWaitMs = options.timeoutMs;
       try {
         return std::make_unique<SimConnection>(address.sim, options);
+      } catch (const StateFileInUse& error) {
+        throw ConnectionError(ConnectionError::Kind::kOpenFailed, error.what(),
+                              ConnectionError::Cause::kRefused);
       } catch (const SimError& error) {
         throw ConnectionError(ConnectionError::Kind::kOpenFailed, error.what());
       }

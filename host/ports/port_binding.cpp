@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ports/connection.h"
+#include "ports/port_calls.h"
 
 namespace prncfg::host {
 namespace {
@@ -10,49 +11,24 @@ namespace {
 thread_local Connection* tConnection = nullptr;
 thread_local PortInterface* tPort = nullptr;
 
-uintptr_t HandleOf(Connection* connection) {
-  return connection != nullptr && connection->IsOpen() ? reinterpret_cast<uintptr_t>(connection)
-                                                       : 0;
-}
-
-// The library re-reads the handle word before every read and write, so a
-// connection that closed during a call is not called again.
-void RefreshHandle() {
-  if (tPort != nullptr) tPort->handle = HandleOf(tConnection);
-}
-
 PortStatus PRNCFG_CALL ReadThunk(uint8_t* buffer, uint32_t size, uint32_t* received,
                                  uint32_t /*timeout*/) {
-  if (tConnection == nullptr) return PRNCFG_PORT_NOT_OPEN;
-  if (buffer == nullptr || received == nullptr) return PRNCFG_PORT_FAILURE;
-  const PortStatus status = tConnection->Read(buffer, size, received);
-  RefreshHandle();
-  return status;
+  return PortRead(tConnection, tPort, buffer, size, received);
 }
 
 PortStatus PRNCFG_CALL WriteThunk(const uint8_t* buffer, uint32_t size, uint32_t* written,
                                   uint32_t /*timeout*/) {
-  if (tConnection == nullptr) return PRNCFG_PORT_NOT_OPEN;
-  if (buffer == nullptr || written == nullptr) return PRNCFG_PORT_FAILURE;
-  const PortStatus status = tConnection->Write(buffer, size, written);
-  RefreshHandle();
-  return status;
+  return PortWrite(tConnection, tPort, buffer, size, written);
 }
 
-PortStatus PRNCFG_CALL WriteCheckThunk() {
-  RefreshHandle();
-  return HandleOf(tConnection) != 0 ? PRNCFG_PORT_OK : PRNCFG_PORT_NOT_OPEN;
-}
+PortStatus PRNCFG_CALL WriteCheckThunk() { return PortWriteCheck(tConnection, tPort); }
 
-PortStatus PRNCFG_CALL PrepareHookThunk() {
-  if (tConnection != nullptr) tConnection->DiscardInput();
-  return PRNCFG_PORT_OK;
-}
+PortStatus PRNCFG_CALL PrepareHookThunk() { return PortPrepare(tConnection); }
 
 }  // namespace
 
 PortBinding::PortBinding(Connection& connection) : previous_(tConnection), previousPort_(tPort) {
-  port_.handle = HandleOf(&connection);
+  port_.handle = PortHandleOf(&connection);
   port_.read = ReadThunk;
   port_.write = WriteThunk;
   port_.writeCheck = WriteCheckThunk;

@@ -173,6 +173,14 @@ bool IsSerialSpeed(uint32_t baud) {
 }
 
 PortAddress ParsePortUri(const std::string& uri) {
+  // No device, host or state file name holds one, and the message must not
+  // carry it back to a terminal.
+  for (const char c : uri) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      throw ConnectionError(ConnectionError::Kind::kBadUri,
+                            "The port URI holds a control character; type it without one.");
+    }
+  }
   const size_t colon = uri.find(':');
   if (colon == std::string::npos) BadUri(uri, std::string("use ") + kPortForms);
   const std::string scheme = uri.substr(0, colon);

@@ -54,9 +54,9 @@ PersistentPrinter::PersistentPrinter(SimOptions options)
   if (stateFile_.empty()) return;
   if (files::FileLock::Acquire(stateFile_, options.lockWaitMs, lock_) ==
       files::FileLock::Outcome::kBusy) {
-    throw SimError("The state file " + stateFile_ +
-                   " is in use by another virtual printer (another prncfg or a prncfg-sim); "
-                   "try again once it has finished.");
+    throw StateFileInUse("The state file " + stateFile_ +
+                         " is in use by another virtual printer (another prncfg or a prncfg-sim); "
+                         "try again once it has finished.");
   }
   LoadState();
 }

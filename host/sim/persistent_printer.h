@@ -33,6 +33,12 @@ namespace files {
 class FileLock;
 }
 
+// The state file is locked by another virtual printer for all of the wait.
+class StateFileInUse : public SimError {
+ public:
+  using SimError::SimError;
+};
+
 class PersistentPrinter : public VirtualPrinter {
  public:
   // Locks and loads the state file when one is named. Throws SimError for a

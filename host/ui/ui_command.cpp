@@ -9,6 +9,7 @@
 #include "cli/output/console.h"
 #include "cli/output/exit_status.h"
 #include "ports/connection.h"
+#include "ports/port_list.h"
 #include "ui/access_rules.h"
 #include "ui/listen_address.h"
 #include "ui/screen_api.h"
@@ -61,23 +62,46 @@ class PracticeFolder {
   std::filesystem::path path_;
 };
 
-// The screen's list of ports: the one --port named, if any, and the
-// virtual printer for practice. The screen starts on the --port one, or
-// with none chosen.
+// The machine's printer ports, as `prncfg ports` lists them; none when the
+// system's list cannot be read, which is said on stderr.
+std::vector<host::PortListing> FoundPorts() {
+  std::vector<host::PortListing> ports;
+  try {
+    ports = host::ListPorts();
+  } catch (const host::PortListError& error) {
+    std::fprintf(stderr, "prncfg: %s\n", error.what());
+  }
+  // The descriptions come from the devices: one clean line each, as
+  // FormatPortList writes them.
+  for (host::PortListing& port : ports) {
+    const std::string line = host::FormatPortList({port});
+    port.description = line.substr(port.uri.size() + 1, line.size() - port.uri.size() - 2);
+  }
+  return ports;
+}
+
+// The screen's list of ports: the one --port named, if any, the ports found
+// on the machine, and the virtual printer for practice. The screen starts on
+// the --port one, or with none chosen.
 std::vector<PortChoice> PortChoices(const cli::GlobalOptions& global,
                                     const PracticeFolder& practice,
                                     std::optional<size_t>& current) {
   std::vector<PortChoice> ports;
-  const PortChoice virtualPrinter{"sim:" + practice.StateFile(),
-                                  "Virtual printer, for practice (forgets its switches when the "
-                                  "screen stops)"};
   // A bare sim: forgets between requests; the practice printer is that
   // printer, remembered while the screen runs.
-  if (global.portGiven && global.port != "sim:") {
+  const bool givenIsPractice = global.port == "sim:";
+  if (global.portGiven && !givenIsPractice) {
     ports.push_back({global.port, "The printer on " + global.port});
   }
-  ports.push_back(virtualPrinter);
-  if (global.portGiven) current = 0;
+  for (const host::PortListing& found : FoundPorts()) {
+    if (global.portGiven && found.uri == global.port) continue;
+    ports.push_back({found.uri, found.description.empty()
+                                    ? found.uri
+                                    : found.description + " (" + found.uri + ")"});
+  }
+  ports.push_back({"sim:" + practice.StateFile(),
+                   "Virtual printer, for practice (forgets its switches when the screen stops)"});
+  if (global.portGiven) current = givenIsPractice ? ports.size() - 1 : 0;
   return ports;
 }
 

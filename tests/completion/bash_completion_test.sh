@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sources the generated bash completion of prncfg beside bash-completion and
 # completes a table of command lines, split into words as readline splits them.
-#   bash_completion_test.sh SCRIPT [BASH_COMPLETION]
+#   bash_completion_test.sh SCRIPT [BASH_COMPLETION [PRNCFG]]
+# With PRNCFG (the built utility), --port also offers the ports it finds in a
+# fake sysfs.
 set -eo pipefail
 script=$(realpath "$1")
 library=${2:-/usr/share/bash-completion/bash_completion}
+program=${3:+$(realpath "$3")}
 # shellcheck source=/dev/null
 source "$library"
 # shellcheck source=/dev/null
@@ -16,6 +19,12 @@ cd "$work"
 touch a.json b.json state.json
 mkdir sub
 touch sub/inner.json
+# Whatever prncfg the completion runs lists the ports of this empty fake
+# sysfs until the end, where it gets some.
+fake_root=$(mktemp -d)
+trap 'rm -rf "$work" "$fake_root"' EXIT
+mkdir -p "$fake_root/sys/class/tty"
+export PRNCFG_PORT_LIST_ROOT=$fake_root
 
 # The words of LINE as bash hands them to a completion function: split at
 # blanks, and each run of = or : a word of its own (both are in
@@ -65,7 +74,7 @@ expect() {
 
 # Commands and the settings group.
 expect "prncfg se" set settings
-expect "prncfg " read write set settings backup restore diff apply ui
+expect "prncfg " ports read write set settings backup restore diff apply ui
 expect "prncfg settings " get set
 expect "prncfg --timeout 500 re" read restore
 expect "prncfg --port tcp:host:9100 --json d" diff
@@ -114,6 +123,19 @@ expect "prncfg diff sub/" sub/inner.json
 expect "prncfg set " 
 expect "prncfg --timeout " 
 expect "prncfg nothing " 
+
+# The ports prncfg finds, offered with the kinds and among the devices.
+if [[ -n $program ]]; then
+  mkdir -p "$work/bin" "$fake_root/sys/devices/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0"
+  ln -s "$program" "$work/bin/prncfg"
+  echo 067b >"$fake_root/sys/devices/usb1/1-1/idVendor"
+  ln -s ../../../ttyUSB0 "$fake_root/sys/devices/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0/device"
+  ln -s ../../devices/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0 "$fake_root/sys/class/tty/ttyUSB0"
+  PATH=$work/bin:$PATH
+  expect "prncfg --port " sim: serial: usblp: tcp: serial:/dev/ttyUSB0
+  expect "prncfg --port s" sim: serial: serial:/dev/ttyUSB0
+  expect "prncfg --port serial:/dev/ttyU" /dev/ttyUSB0
+fi
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures completion case(s) failed"

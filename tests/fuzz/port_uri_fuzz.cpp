@@ -1,6 +1,8 @@
 // Port URIs: whatever the text, ParsePortUri either gives an address within
 // the rules of its kind, or refuses with a ConnectionError of kind kBadUri
-// that quotes the URI. Nothing is opened.
+// that quotes the URI (or, for a URI with a control character, says so
+// without echoing it). Nothing is opened.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -63,8 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ConnectionError& error) {
     Require(error.kind() == ConnectionError::Kind::kBadUri,
             "'" + uri + "' was refused as other than a bad URI: " + error.what());
-    Require(std::string(error.what()).rfind("The port '" + uri + "' is not valid: ", 0) == 0,
-            std::string("a refusal does not quote the URI: ") + error.what());
+    const std::string message = error.what();
+    const bool control = std::any_of(uri.begin(), uri.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (control) {
+      // Never echoed: the control character would reach the user's terminal.
+      Require(std::none_of(message.begin(), message.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
+              "a refusal echoes a control character");
+    } else {
+      Require(message.rfind("The port '" + uri + "' is not valid: ", 0) == 0,
+              "a refusal does not quote the URI: " + message);
+    }
   } catch (const std::exception& error) {
     Broken("'" + uri + "' made ParsePortUri throw " + error.what());
   }

@@ -94,6 +94,19 @@ Reply CollectReply(Connection& connection) {
   return reply;
 }
 
+TEST(ConnectionUri, AControlCharacterIsRefusedWithoutEchoingIt) {
+  for (const char* uri : {"serial:/dev/tty\x1b[2JS0", "tcp:printer\n", "sim:\x7f"}) {
+    SCOPED_TRACE(uri);
+    try {
+      OpenConnection(uri, {});
+      ADD_FAILURE() << "opened";
+    } catch (const ConnectionError& error) {
+      EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
+      for (const char c : std::string(error.what())) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+    }
+  }
+}
+
 TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
   const char* const cases[] = {
       "",
@@ -161,20 +174,30 @@ TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
   const std::string badState = std::string(dir) + "/state.json";
   std::ofstream(badState) << "{";
   const int port = ClosedPort();
-  const std::pair<std::string, std::vector<std::string>> cases[] = {
-      {"serial:/nonexistent/ttyX", {"/nonexistent/ttyX", "No such file"}},
-      {"serial:/dev/null", {"/dev/null", "not a serial port"}},
-      {"usblp:/nonexistent/lp0", {"/nonexistent/lp0", "No such file"}},
-      {"tcp:127.0.0.1:" + std::to_string(port), {"127.0.0.1:" + std::to_string(port), "refused"}},
-      {"sim:" + badState, {badState, "not valid JSON"}},
+  using Cause = ConnectionError::Cause;
+  struct Case {
+    std::string uri;
+    std::vector<std::string> words;
+    Cause cause;
   };
-  for (const auto& [uri, words] : cases) {
+  const Case cases[] = {
+      {"serial:/nonexistent/ttyX", {"/nonexistent/ttyX", "No such file"}, Cause::kNotFound},
+      {"serial:/dev/null", {"/dev/null", "not a serial port"}, Cause::kOther},
+      {"serial:" + std::string(dir), {dir, "Is a directory"}, Cause::kOther},
+      {"usblp:/nonexistent/lp0", {"/nonexistent/lp0", "No such file"}, Cause::kNotFound},
+      {"tcp:127.0.0.1:" + std::to_string(port),
+       {"127.0.0.1:" + std::to_string(port), "refused"},
+       Cause::kRefused},
+      {"sim:" + badState, {badState, "not valid JSON"}, Cause::kOther},
+  };
+  for (const auto& [uri, words, cause] : cases) {
     SCOPED_TRACE(uri);
     try {
       OpenConnection(uri, WithTimeout(1000));
       ADD_FAILURE() << "opened";
     } catch (const ConnectionError& error) {
       EXPECT_EQ(error.kind(), ConnectionError::Kind::kOpenFailed);
+      EXPECT_EQ(error.cause(), cause);
       for (const std::string& word : words) {
         EXPECT_NE(std::string(error.what()).find(word), std::string::npos) << error.what();
       }

@@ -268,15 +268,20 @@ class OneOperationAtATime(ScreenTest):
 
 class Ports(unittest.TestCase):
     def test_without_port_the_screen_starts_on_the_list_with_the_practice_printer(self):
+        found = json.loads(run_prncfg("--json", "ports").stdout)["ports"]
         with Screen() as screen:
             ports = screen.request("GET", "/api/ports").json()
             self.assertIsNone(ports["current"])
-            self.assertEqual([p["uri"].startswith("sim:") for p in ports["ports"]], [True])
+            # The machine's ports as `prncfg ports` finds them, then the practice printer.
+            self.assertEqual([p["uri"] for p in ports["ports"][:-1]], [p["uri"] for p in found])
+            self.assertEqual([p["index"] for p in ports["ports"]], list(range(len(found) + 1)))
+            self.assertTrue(ports["ports"][-1]["uri"].startswith("sim:"))
+            practice = len(found)
             answer = screen.request("GET", "/api/read")
             self.assertEqual(answer.status, 400)
             self.assertIn("No port is chosen", answer.json()["error"]["message"])
-            chosen = screen.request("POST", "/api/port", body='{"index": 0}')
-            self.assertEqual(chosen.json()["current"], 0)
+            chosen = screen.request("POST", "/api/port", body='{"index": %d}' % practice)
+            self.assertEqual(chosen.json()["current"], practice)
             # The practice printer keeps its switches from one request to the next.
             screen.request("POST", "/api/apply", body=profile(SWITCH_5_BIT_3))
             read = screen.request("GET", "/api/read?switches=5").json()
@@ -289,7 +294,10 @@ class Ports(unittest.TestCase):
                 ports = screen.request("GET", "/api/ports").json()
                 self.assertEqual(ports["current"], 0)
                 self.assertEqual(ports["ports"][0]["uri"], "sim:" + state)
-                screen.request("POST", "/api/port", body='{"index": 1}')
+                practice = len(ports["ports"]) - 1
+                self.assertTrue(ports["ports"][practice]["uri"].startswith("sim:"))
+                self.assertNotEqual(ports["ports"][practice]["uri"], "sim:" + state)
+                screen.request("POST", "/api/port", body='{"index": %d}' % practice)
                 screen.request("POST", "/api/apply", body=profile(SWITCH_5_BIT_3))
                 self.assertEqual(state_bits(state), {})
 

@@ -1,6 +1,8 @@
-# The DLL's import and export tables, read with objdump -p: it imports from
-# KERNEL32 and msvcrt only, and exports exactly the eight plain names.
-#   cmake -DOBJDUMP=<objdump> -DDLL=<prncfg.dll> -P dll_tables_test.cmake
+# A DLL's import and export tables, read with objdump -p: prncfg.dll imports
+# from KERNEL32 and msvcrt only and exports exactly the eight plain names;
+# prncfg-port.dll (-DPORT_LIBRARY=ON) imports only Windows' own DLLs as well
+# (Winsock, the registry, SetupAPI) and exports exactly its four.
+#   cmake -DOBJDUMP=<objdump> -DDLL=<prncfg.dll> [-DPORT_LIBRARY=ON] -P dll_tables_test.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/pe_tables.cmake)
 prncfg_require_variables(OBJDUMP DLL)
@@ -27,7 +29,11 @@ if(NOT imports)
   message(SEND_ERROR "no import table found in ${DLL}")
   set(failed TRUE)
 endif()
-set(systemDlls kernel32.dll msvcrt.dll)
+if(PORT_LIBRARY)
+  set(systemDlls kernel32.dll msvcrt.dll ws2_32.dll advapi32.dll setupapi.dll)
+else()
+  set(systemDlls kernel32.dll msvcrt.dll)
+endif()
 foreach(name IN LISTS imports)
   if(NOT name IN_LIST systemDlls)
     message(SEND_ERROR "imports from ${name}; allowed are only: ${systemDlls}")
@@ -35,8 +41,12 @@ foreach(name IN LISTS imports)
   endif()
 endforeach()
 
-set(expected Finalize GetMemorySwitchSettings GetPrinterSetting Initialize RegisterCallback
-             SetMemorySwitchSettings SetPrinterSetting UnregisterCallback)
+if(PORT_LIBRARY)
+  set(expected PrncfgPortClose PrncfgPortList PrncfgPortOpen PrncfgPortRecord)
+else()
+  set(expected Finalize GetMemorySwitchSettings GetPrinterSetting Initialize RegisterCallback
+               SetMemorySwitchSettings SetPrinterSetting UnregisterCallback)
+endif()
 list(SORT exports)
 if(NOT exports STREQUAL expected)
   message(SEND_ERROR "exports are [${exports}], expected exactly [${expected}]")

@@ -1,13 +1,16 @@
 # prncfg.exe's import table, read with objdump -p: it needs Windows' own DLLs
-# and the project's prncfg.dll, nothing else (no compiler runtime DLL).
+# (Winsock for tcp: and prncfg ui, the registry and SetupAPI for `prncfg
+# ports`, and the few that prncfg ui adds) and the project's prncfg.dll, nothing else (no compiler runtime DLL).
 #   cmake -DOBJDUMP=<objdump> -DEXE=<prncfg.exe> -P exe_imports_test.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/pe_tables.cmake)
 prncfg_require_variables(OBJDUMP EXE)
 prncfg_read_pe_imports(${OBJDUMP} ${EXE} dump imports)
 
-# mswsock, bcrypt and shell32: the sockets, the token and the browser of prncfg ui.
-set(allowed kernel32.dll msvcrt.dll ws2_32.dll mswsock.dll bcrypt.dll shell32.dll prncfg.dll)
+# advapi32 and setupapi: the ports found (prncfg ports); mswsock, bcrypt and
+# shell32: the sockets, the token and the browser of prncfg ui.
+set(allowed kernel32.dll msvcrt.dll ws2_32.dll advapi32.dll setupapi.dll mswsock.dll bcrypt.dll
+            shell32.dll prncfg.dll)
 set(failed FALSE)
 if(NOT "prncfg.dll" IN_LIST imports)
   message(SEND_ERROR "${EXE} does not import prncfg.dll (imports: ${imports})")

@@ -9,6 +9,7 @@ namespace prncfg::cli {
 // One row per command, in the order of prncfg --help; each names the Command
 // its file defines.
 #define PRNCFG_CLI_COMMAND_LIST(ROW) \
+  ROW(kPortsCommand)                 \
   ROW(kReadCommand)                  \
   ROW(kWriteCommand)                 \
   ROW(kSetCommand)                   \

@@ -80,4 +80,21 @@ ByteStream::Result FdStream::Write(const uint8_t* data, size_t size) {
   return result;
 }
 
+ConnectionError::Cause OpenFailureCause(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return ConnectionError::Cause::kNotFound;
+    case EBUSY:
+    case ECONNREFUSED:
+      return ConnectionError::Cause::kRefused;
+    case EACCES:
+    case EPERM:
+      return ConnectionError::Cause::kPermission;
+    default:
+      return ConnectionError::Cause::kOther;
+  }
+}
+
 }  // namespace prncfg::host

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ports/byte_stream.h"
+#include "ports/connection.h"
 
 namespace prncfg::host {
 
@@ -36,5 +37,8 @@ class FdStream : public ByteStream {
 
 // The text of errno, for messages.
 std::string ErrnoText(int error);
+
+// Why an open or connect failed, from its errno.
+ConnectionError::Cause OpenFailureCause(int error);
 
 }  // namespace prncfg::host

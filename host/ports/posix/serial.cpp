@@ -31,8 +31,8 @@ class SerialStream : public FdStream {
   void DropPendingInput() override { ::tcflush(fd(), TCIFLUSH); }
 };
 
-[[noreturn]] void OpenFailed(const std::string& message) {
-  throw ConnectionError(ConnectionError::Kind::kOpenFailed, message);
+[[noreturn]] void OpenFailed(const std::string& message, int error) {
+  throw ConnectionError(ConnectionError::Kind::kOpenFailed, message, OpenFailureCause(error));
 }
 
 }  // namespace
@@ -47,12 +47,17 @@ std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t
     if (entry.baud == baud) speed = entry.speed;
   }
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) OpenFailed("Cannot open the serial port " + device + ": " + ErrnoText(errno) + ".");
+  if (fd < 0) {
+    const int error = errno;
+    OpenFailed("Cannot open the serial port " + device + ": " + ErrnoText(error) + ".", error);
+  }
   // Owned from here on, so every failure below closes it.
   auto stream = std::make_unique<SerialStream>(fd, FdKind::kTerminal);
   termios mode{};
   if (::tcgetattr(fd, &mode) != 0) {
-    OpenFailed(device + " is not a serial port: " + ErrnoText(errno) + ".");
+    // Any node that opens but is no terminal: its cause is what it is, not
+    // a missing device.
+    OpenFailed(device + " is not a serial port: " + ErrnoText(errno) + ".", 0);
   }
   ::cfmakeraw(&mode);
   mode.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
@@ -63,8 +68,10 @@ std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t
   ::cfsetispeed(&mode, speed);
   ::cfsetospeed(&mode, speed);
   if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
+    const int error = errno;
     OpenFailed("Cannot set " + device + " to " + std::to_string(baud) +
-               " baud, 8N1, raw: " + ErrnoText(errno) + ".");
+                   " baud, 8N1, raw: " + ErrnoText(error) + ".",
+               error);
   }
   // Whatever the line held before this connection is not a reply to it.
   ::tcflush(fd, TCIOFLUSH);

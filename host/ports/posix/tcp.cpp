@@ -46,7 +46,8 @@ std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port
   const std::string service = std::to_string(port);
   if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
     throw ConnectionError(ConnectionError::Kind::kOpenFailed,
-                          "Cannot find the printer host " + host + ": " + ::gai_strerror(rc) + ".");
+                          "Cannot find the printer host " + host + ": " + ::gai_strerror(rc) + ".",
+                          ConnectionError::Cause::kNotFound);
   }
   int error = 0;
   int fd = -1;
@@ -65,7 +66,8 @@ std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port
   if (fd < 0) {
     throw ConnectionError(
         ConnectionError::Kind::kOpenFailed,
-        "Cannot connect to the printer at " + name + ": " + ErrnoText(error) + ".");
+        "Cannot connect to the printer at " + name + ": " + ErrnoText(error) + ".",
+        OpenFailureCause(error));
   }
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -13,8 +13,10 @@ namespace prncfg::host {
 std::unique_ptr<ByteStream> OpenUsbPrinterStream(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    const int error = errno;
     throw ConnectionError(ConnectionError::Kind::kOpenFailed,
-                          "Cannot open the USB printer " + device + ": " + ErrnoText(errno) + ".");
+                          "Cannot open the USB printer " + device + ": " + ErrnoText(error) + ".",
+                          OpenFailureCause(error));
   }
   return std::make_unique<FdStream>(fd, FdKind::kDevice);
 }

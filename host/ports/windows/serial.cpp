@@ -8,16 +8,18 @@
 
 #include "files/windows/system_error.h"
 #include "ports/backend.h"
+#include "ports/windows/open_failure.h"
 
 namespace prncfg::host {
 namespace {
 
-// COMMTIMEOUTS cannot say "return at the first byte" on every driver (nor
-// under Wine), but every driver honours an interval timeout: with the
-// smallest one a read returns about a millisecond after the bytes stop
-// coming, or at its total timeout with nothing. The line timing above asks
-// again while a reply is incomplete.
-constexpr DWORD kReadIntervalMs = 1;
+// COMMTIMEOUTS cannot say "return at the first byte, with whatever else has
+// come" on every driver (nor under Wine), and an interval timeout ends every
+// read a whole interval after the last byte. So a read asks the driver what
+// it has queued (ClearCommError): that much is taken at once, without
+// waiting; with nothing queued, it waits for one byte only, which every
+// driver returns as it arrives, and then takes what came with it. How long
+// to wait, and whether to ask again, is the line timing's decision above.
 
 // Errors after which the handle will never carry bytes again: the device
 // (a USB adapter, the far side of a virtual port) went away.
@@ -69,22 +71,32 @@ class SerialStream : public ByteStream {
   }
 
   Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
-    const DWORD waitMs = MillisecondsUntil(until);
-    COMMTIMEOUTS timeouts = timeouts_;
-    timeouts.ReadIntervalTimeout = waitMs == 0 ? MAXDWORD : kReadIntervalMs;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = waitMs;
-    if (timeouts.ReadIntervalTimeout != timeouts_.ReadIntervalTimeout ||
-        timeouts.ReadTotalTimeoutConstant != timeouts_.ReadTotalTimeoutConstant ||
-        timeouts.ReadTotalTimeoutMultiplier != timeouts_.ReadTotalTimeoutMultiplier) {
-      if (!SetCommTimeouts(handle_, &timeouts)) return Failure(GetLastError());
-      timeouts_ = timeouts;
-    }
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
-    if (!ReadFile(handle_, buffer, want, &got, nullptr)) return Failure(GetLastError());
     Result result;
-    result.count = got;
+    if (size == 0) return result;
+    DWORD queued = 0;
+    if (!Queued(&queued)) return Failure(GetLastError());
+    if (queued == 0) {
+      // Nothing yet: one byte, waited for until `until`.
+      const DWORD waitMs = MillisecondsUntil(until);
+      if (waitMs == 0) return result;
+      DWORD got = 0;
+      if (!SetReadTimeouts(0, waitMs) || !ReadFile(handle_, buffer, 1, &got, nullptr)) {
+        return Failure(GetLastError());
+      }
+      result.count = got;
+      if (got == 0 || size == 1 || !Queued(&queued) || queued == 0) return result;
+      ++buffer;
+      --size;
+    }
+    // What is queued, taken without waiting.
+    DWORD got = 0;
+    const DWORD want =
+        static_cast<DWORD>(std::min<size_t>(std::min<size_t>(size, queued), MAXDWORD));
+    if (!SetReadTimeouts(MAXDWORD, 0) || !ReadFile(handle_, buffer, want, &got, nullptr)) {
+      if (result.count > 0) return result;  // the byte already read is not lost
+      return Failure(GetLastError());
+    }
+    result.count += got;
     return result;
   }
 
@@ -103,6 +115,34 @@ class SerialStream : public ByteStream {
   void DropPendingInput() override { PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR); }
 
  private:
+  // The bytes the driver holds for reading; a line error (framing, overrun)
+  // that would hold the port is cleared on the way.
+  bool Queued(DWORD* count) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(handle_, &errors, &status)) return false;
+    *count = status.cbInQue;
+    return true;
+  }
+
+  // Interval MAXDWORD with a total of 0 returns at once with what is there;
+  // interval 0 with a total of N waits up to N ms for the bytes asked for.
+  // Set only when they change: most reads repeat the previous mode.
+  bool SetReadTimeouts(DWORD interval, DWORD totalMs) {
+    if (timeouts_.ReadIntervalTimeout == interval &&
+        timeouts_.ReadTotalTimeoutConstant == totalMs &&
+        timeouts_.ReadTotalTimeoutMultiplier == 0) {
+      return true;
+    }
+    COMMTIMEOUTS timeouts = timeouts_;
+    timeouts.ReadIntervalTimeout = interval;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = totalMs;
+    if (!SetCommTimeouts(handle_, &timeouts)) return false;
+    timeouts_ = timeouts;
+    return true;
+  }
+
   Result Failure(DWORD error) {
     // A line error (framing, overrun) holds the port until it is cleared.
     DWORD errors = 0;
@@ -130,8 +170,8 @@ std::string DevicePath(const std::string& device) {
   return comName ? "\\\\.\\" + device : device;
 }
 
-[[noreturn]] void OpenFailed(const std::string& message) {
-  throw ConnectionError(ConnectionError::Kind::kOpenFailed, message);
+[[noreturn]] void OpenFailed(const std::string& message, DWORD error) {
+  throw ConnectionError(ConnectionError::Kind::kOpenFailed, message, OpenFailureCause(error));
 }
 
 }  // namespace
@@ -146,14 +186,15 @@ std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t
     const DWORD error = GetLastError();
     const bool taken = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
     OpenFailed("Cannot open the serial port " + device + ": " + SystemErrorText(error) +
-               (taken ? " (another program may be using it)." : "."));
+                   (taken ? " (another program may be using it)." : "."),
+               error);
   }
   // Owned from here on, so every failure below closes it.
   auto stream = std::make_unique<SerialStream>(handle);
   DCB line{};
   line.DCBlength = sizeof line;
   if (!GetCommState(handle, &line)) {
-    OpenFailed(device + " is not a serial port: " + SystemErrorText(GetLastError()) + ".");
+    OpenFailed(device + " is not a serial port: " + SystemErrorText(GetLastError()) + ".", 0);
   }
   line.BaudRate = baud;
   line.ByteSize = 8;
@@ -173,8 +214,10 @@ std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t
   line.fDtrControl = DTR_CONTROL_ENABLE;
   line.fRtsControl = RTS_CONTROL_ENABLE;
   if (!SetCommState(handle, &line) || !stream->Configure(baud)) {
+    const DWORD error = GetLastError();
     OpenFailed("Cannot set " + device + " to " + std::to_string(baud) +
-               " baud, 8N1, raw: " + SystemErrorText(GetLastError()) + ".");
+                   " baud, 8N1, raw: " + SystemErrorText(error) + ".",
+               error);
   }
   // Whatever the line held before this connection is not a reply to it.
   PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);

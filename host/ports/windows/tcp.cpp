@@ -8,6 +8,7 @@
 
 #include "files/windows/system_error.h"
 #include "ports/backend.h"
+#include "ports/windows/open_failure.h"
 
 namespace prncfg::host {
 namespace {
@@ -143,7 +144,8 @@ std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port
   if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
     throw ConnectionError(ConnectionError::Kind::kOpenFailed,
                           "Cannot find the printer host " + host + ": " +
-                              SystemErrorText(static_cast<unsigned long>(rc)) + ".");
+                              SystemErrorText(static_cast<unsigned long>(rc)) + ".",
+                          ConnectionError::Cause::kNotFound);
   }
   SOCKET socket = INVALID_SOCKET;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -166,7 +168,8 @@ std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port
   if (socket == INVALID_SOCKET) {
     throw ConnectionError(ConnectionError::Kind::kOpenFailed,
                           "Cannot connect to the printer at " + name + ": " +
-                              SystemErrorText(static_cast<unsigned long>(error)) + ".");
+                              SystemErrorText(static_cast<unsigned long>(error)) + ".",
+                          OpenFailureCause(static_cast<unsigned long>(error)));
   }
   const BOOL one = TRUE;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);

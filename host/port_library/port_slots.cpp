@@ -1,0 +1,115 @@
+// The slots and their functions. A slot is taken and freed under one lock;
+// between the two only its holder touches it, so the port calls run without
+// any lock of this library (the engine over the record has its own).
+#include "port_library/port_slots.h"
+
+#include <array>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include "ports/port_calls.h"
+
+namespace prncfg::port_library {
+namespace {
+
+// The table and its lock are the library's only state: what the port
+// functions, which take no context, can reach.
+PrncfgPort gSlots[kSlotCount];
+std::mutex gSlotLock;
+
+// The engine above never sees an exception: a connection that throws (out
+// of memory while it formats a failure, say) fails the one call.
+template <size_t N>
+PortStatus PRNCFG_CALL SlotRead(uint8_t* buffer, uint32_t size, uint32_t* received,
+                                uint32_t /*timeout*/) {
+  try {
+    return host::PortRead(gSlots[N].connection.get(), &gSlots[N].record, buffer, size, received);
+  } catch (...) {
+    return PRNCFG_PORT_FAILURE;
+  }
+}
+
+template <size_t N>
+PortStatus PRNCFG_CALL SlotWrite(const uint8_t* buffer, uint32_t size, uint32_t* written,
+                                 uint32_t /*timeout*/) {
+  try {
+    return host::PortWrite(gSlots[N].connection.get(), &gSlots[N].record, buffer, size, written);
+  } catch (...) {
+    return PRNCFG_PORT_FAILURE;
+  }
+}
+
+template <size_t N>
+PortStatus PRNCFG_CALL SlotWriteCheck() {
+  return host::PortWriteCheck(gSlots[N].connection.get(), &gSlots[N].record);
+}
+
+template <size_t N>
+PortStatus PRNCFG_CALL SlotPrepare() {
+  try {
+    return host::PortPrepare(gSlots[N].connection.get());
+  } catch (...) {
+    return PRNCFG_PORT_FAILURE;
+  }
+}
+
+struct SlotFunctions {
+  PortStatus(PRNCFG_CALL* read)(uint8_t*, uint32_t, uint32_t*, uint32_t);
+  PortStatus(PRNCFG_CALL* write)(const uint8_t*, uint32_t, uint32_t*, uint32_t);
+  PortStatus(PRNCFG_CALL* writeCheck)();
+  PortStatus(PRNCFG_CALL* prepareHook)();
+};
+
+template <size_t... N>
+constexpr std::array<SlotFunctions, sizeof...(N)> MakeFunctions(std::index_sequence<N...>) {
+  return {{{SlotRead<N>, SlotWrite<N>, SlotWriteCheck<N>, SlotPrepare<N>}...}};
+}
+
+constexpr std::array<SlotFunctions, kSlotCount> kFunctions =
+    MakeFunctions(std::make_index_sequence<kSlotCount>());
+
+// The index of slot in the table, or kSlotCount. std::less orders any two
+// pointers, also those that do not point into the table.
+size_t IndexOf(const PrncfgPort* slot) {
+  std::less<const PrncfgPort*> before;
+  if (before(slot, &gSlots[0]) || !before(slot, &gSlots[0] + kSlotCount)) return kSlotCount;
+  return static_cast<size_t>(slot - &gSlots[0]);
+}
+
+}  // namespace
+
+PrncfgPort* TakeSlot() {
+  std::lock_guard<std::mutex> hold(gSlotLock);
+  for (size_t i = 0; i < kSlotCount; ++i) {
+    PrncfgPort& slot = gSlots[i];
+    if (slot.taken) continue;
+    slot.taken = true;
+    slot.record = PortInterface{};
+    slot.record.read = kFunctions[i].read;
+    slot.record.write = kFunctions[i].write;
+    slot.record.writeCheck = kFunctions[i].writeCheck;
+    slot.record.prepareHook = kFunctions[i].prepareHook;
+    return &slot;
+  }
+  return nullptr;
+}
+
+bool IsTakenSlot(const PrncfgPort* slot) {
+  const size_t index = IndexOf(slot);
+  if (index == kSlotCount) return false;
+  std::lock_guard<std::mutex> hold(gSlotLock);
+  return gSlots[index].taken;
+}
+
+void ReleaseSlot(PrncfgPort* slot) {
+  if (!IsTakenSlot(slot)) return;
+  // Closed outside the lock: a connection may take a moment to close (the
+  // virtual printer saves its state), and other slots need not wait.
+  slot->connection.reset();
+  slot->record = PortInterface{};
+  std::lock_guard<std::mutex> hold(gSlotLock);
+  slot->taken = false;
+}
+
+}  // namespace prncfg::port_library

@@ -1,0 +1,204 @@
+// PrncfgPortOpen's failures through the shipped library: each bad URI and
+// each target that cannot be opened gives its documented code, a sentence,
+// no port, and nothing on the line; the argument checks and the message
+// buffer's bounds; and a port that opens sends nothing until it is used.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <prncfg_port.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A listening socket on 127.0.0.1 that notices any connection made to it.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() {
+    if (peer_ >= 0) ::close(peer_);
+    ::close(fd_);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  uint16_t port() const { return port_; }
+  // Whether a client connected within waitMs.
+  bool Connected(int waitMs) {
+    pollfd entry{fd_, POLLIN, 0};
+    if (::poll(&entry, 1, waitMs) != 1) return false;
+    peer_ = ::accept(fd_, nullptr, nullptr);
+    return peer_ >= 0;
+  }
+  // Whether the accepted client sent any byte within waitMs.
+  bool Sent(int waitMs) {
+    pollfd entry{peer_, POLLIN, 0};
+    return ::poll(&entry, 1, waitMs) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  int peer_ = -1;
+  uint16_t port_ = 0;
+};
+
+// A TCP port on 127.0.0.1 that nobody listens on: bound and closed again.
+uint16_t ClosedPort() {
+  Listener listener;
+  return listener.port();
+}
+
+class PortOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        std::filesystem::temp_directory_path() / ("prncfg-port-open-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_;
+};
+
+struct FailureCase {
+  std::string uri;
+  int32_t code;
+};
+
+TEST_F(PortOpen, FailuresGiveTheirCodeAndASentence) {
+  Listener listener;
+  const std::string live = "tcp:127.0.0.1:" + std::to_string(listener.port());
+  const FailureCase cases[] = {
+      {"", PRNCFG_PORT_ERR_URI},
+      {"bogus:thing", PRNCFG_PORT_ERR_URI},
+      {"serial:", PRNCFG_PORT_ERR_URI},
+      {"serial:/dev/ttyUSB0?baud=1234", PRNCFG_PORT_ERR_URI},
+      {"serial:/dev/tty\x01USB0", PRNCFG_PORT_ERR_URI},
+      {"sim:?busy=many", PRNCFG_PORT_ERR_URI},
+      {"sim:?frobnicate", PRNCFG_PORT_ERR_URI},
+      // A bad option on a live host: refused before anything is connected.
+      {live + "?baud=9600", PRNCFG_PORT_ERR_URI},
+      {"tcp:127.0.0.1:99999", PRNCFG_PORT_ERR_URI},
+      {"serial:/dev/prncfg-no-such-tty", PRNCFG_PORT_ERR_NOT_FOUND},
+      {"usblp:/dev/usb/prncfg-no-such-lp", PRNCFG_PORT_ERR_NOT_FOUND},
+      {"tcp:127.0.0.1:" + std::to_string(ClosedPort()), PRNCFG_PORT_ERR_REFUSED},
+      {"serial:" + folder_.string(), PRNCFG_PORT_ERR_OPEN},
+      {"usblp:" + folder_.string(), PRNCFG_PORT_ERR_OPEN},
+      {"sim:" + folder_.string(), PRNCFG_PORT_ERR_OPEN},
+      {"serial:/dev/null", PRNCFG_PORT_ERR_OPEN},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.uri);
+    PrncfgPort* port = nullptr;
+    char message[256];
+    std::memset(message, 'x', sizeof message);
+    EXPECT_EQ(PrncfgPortOpen(c.uri.c_str(), 500, &port, message, sizeof message), c.code);
+    EXPECT_EQ(port, nullptr);
+    const std::string text(message);
+    ASSERT_LT(text.size(), sizeof message);
+    EXPECT_GT(text.size(), 10u);
+    EXPECT_EQ(text.back(), '.') << text;
+  }
+  EXPECT_FALSE(listener.Connected(50));
+}
+
+TEST_F(PortOpen, AStateFileInUseIsRefused) {
+  const std::string uri = "sim:" + (folder_ / "printer.json").string();
+  PrncfgPort* holder = nullptr;
+  ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 100, &holder, nullptr, 0), PRNCFG_OK);
+  PrncfgPort* second = nullptr;
+  char message[256];
+  EXPECT_EQ(PrncfgPortOpen(uri.c_str(), 100, &second, message, sizeof message),
+            PRNCFG_PORT_ERR_REFUSED);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(std::string(message).find("in use"), std::string::npos) << message;
+  PrncfgPortClose(&holder);
+  EXPECT_EQ(PrncfgPortOpen(uri.c_str(), 100, &second, nullptr, 0), PRNCFG_OK);
+  PrncfgPortClose(&second);
+}
+
+TEST_F(PortOpen, AFileThePortMayNotOpenIsAPermissionError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens any file";
+  const auto node = folder_ / "locked";
+  { std::ofstream(node.string()).put('x'); }
+  std::filesystem::permissions(node, std::filesystem::perms::none);
+  PrncfgPort* port = nullptr;
+  EXPECT_EQ(PrncfgPortOpen(("usblp:" + node.string()).c_str(), 100, &port, nullptr, 0),
+            PRNCFG_PORT_ERR_PERMISSION);
+}
+
+TEST(PortArguments, MissingArgumentsAndAPortInUse) {
+  PrncfgPort* port = nullptr;
+  char message[128];
+  EXPECT_EQ(PrncfgPortOpen(nullptr, 0, &port, message, sizeof message), PRNCFG_PORT_ERR_ARGUMENT);
+  EXPECT_NE(message[0], '\0');
+  EXPECT_EQ(PrncfgPortOpen("sim:", 0, nullptr, message, sizeof message), PRNCFG_PORT_ERR_ARGUMENT);
+  ASSERT_EQ(PrncfgPortOpen("sim:", 0, &port, nullptr, 0), PRNCFG_OK);
+  PrncfgPort* const open = port;
+  EXPECT_EQ(PrncfgPortOpen("sim:", 0, &port, message, sizeof message), PRNCFG_PORT_ERR_ARGUMENT);
+  EXPECT_EQ(port, open);
+  PrncfgPortClose(&port);
+  EXPECT_EQ(port, nullptr);
+  PrncfgPortClose(&port);
+  PrncfgPortClose(nullptr);
+  EXPECT_EQ(PrncfgPortRecord(nullptr), nullptr);
+}
+
+TEST(PortArguments, TheMessageIsBoundedAndAlwaysEnds) {
+  for (uint32_t size : {0u, 1u, 2u, 17u}) {
+    SCOPED_TRACE(size);
+    char message[32];
+    std::memset(message, '#', sizeof message);
+    PrncfgPort* port = nullptr;
+    EXPECT_EQ(PrncfgPortOpen("bogus:", 0, &port, message, size), PRNCFG_PORT_ERR_URI);
+    if (size == 0) {
+      EXPECT_EQ(message[0], '#');
+    } else {
+      EXPECT_EQ(std::strlen(message), size - 1);
+    }
+    EXPECT_EQ(message[size], '#');  // not a byte past the given size
+  }
+}
+
+TEST(PortArguments, AClosedSlotIsNoLongerAPort) {
+  PrncfgPort* port = nullptr;
+  ASSERT_EQ(PrncfgPortOpen("sim:", 0, &port, nullptr, 0), PRNCFG_OK);
+  PrncfgPort* const copy = port;
+  ASSERT_NE(PrncfgPortRecord(port), nullptr);
+  PrncfgPortClose(&port);
+  EXPECT_EQ(PrncfgPortRecord(copy), nullptr);
+  PrncfgPort* stale = copy;
+  PrncfgPortClose(&stale);  // a second close through a copy is harmless
+  EXPECT_EQ(stale, nullptr);
+}
+
+TEST(PortOpenTcp, OpeningSendsNothing) {
+  Listener listener;
+  const std::string uri = "tcp:127.0.0.1:" + std::to_string(listener.port());
+  PrncfgPort* port = nullptr;
+  ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 1000, &port, nullptr, 0), PRNCFG_OK);
+  ASSERT_TRUE(listener.Connected(1000));
+  EXPECT_FALSE(listener.Sent(100));
+  PortInterface* record = PrncfgPortRecord(port);
+  ASSERT_NE(record, nullptr);
+  EXPECT_NE(record->handle, 0u);
+  EXPECT_EQ(record->writeCheck(), PRNCFG_PORT_OK);
+  PrncfgPortClose(&port);
+}
+
+}  // namespace
