@@ -25,15 +25,16 @@ using cli::FailureKind;
 // 256 bits: far beyond guessing, even at the rate a local page could try.
 constexpr size_t kTokenBytes = 32;
 
-std::string NewToken() {
+// `count` random bytes as hex.
+std::string RandomHex(size_t count) {
   uint8_t bytes[kTokenBytes];
   std::string reason;
-  if (!FillRandom(bytes, sizeof bytes, reason)) {
+  if (!FillRandom(bytes, count, reason)) {
     throw Failure(FailureKind::kPort, "Cannot make the screen's token: " + reason + ".");
   }
-  std::string token;
-  for (const uint8_t byte : bytes) token += cli::Hex(byte);
-  return token;
+  std::string hex;
+  for (size_t i = 0; i < count; ++i) hex += cli::Hex(bytes[i]);
+  return hex;
 }
 
 // A folder of this run for the practice printer's state, so that its
@@ -113,8 +114,10 @@ std::vector<std::string> HostsFor(const ListenAddress& address, uint16_t port) {
 
 int Run(const cli::Invocation& in) {
   const ListenAddress address = ParseListenAddress(in.arguments.Text("--listen"));
-  const std::string token = NewToken();
-  PracticeFolder practice(token.substr(0, 16));
+  const std::string token = RandomHex(kTokenBytes);
+  // A name of its own: anyone may list the temporary folder, and no part of
+  // the token may show there.
+  PracticeFolder practice(RandomHex(8));
   std::optional<size_t> current;
   std::vector<PortChoice> ports = PortChoices(in.global, practice, current);
   ScreenApi api(in.global, std::move(ports), current);

@@ -254,6 +254,10 @@ class OneOperationAtATime(ScreenTest):
         while not self.screen.request("GET", "/api/progress").json()["running"]:
             self.assertLess(time.monotonic(), deadline, "the operation never started")
             time.sleep(0.02)
+        # Progress is answered meanwhile: the library's report of the step under way.
+        progress = self.screen.request("GET", "/api/progress").json()
+        self.assertIn(progress["label"], ("Reading", "Writing"))
+        self.assertTrue(0 <= progress["percent"] <= 100)
         for method, path, body in (("GET", "/api/read", None), ("GET", "/api/settings", None),
                                    ("GET", "/api/backup", None),
                                    ("POST", "/api/apply", profile({5: "22222022"})),

@@ -153,6 +153,12 @@ class Screen:
             self.process.wait()
 
     def close(self):
+        # Stopped as a user stops it, so that it removes its practice
+        # printer's folder; killed only when that does not work.
+        try:
+            self.stop(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
         self.kill()
         for stream in (self.process.stdout, self.process.stderr):
             stream.close()
