@@ -32,6 +32,41 @@ void AddSafetyHeaders(Response& response) {
   response.set(http::field::cache_control, "no-store");
 }
 
+// The name under which an answer to `path` reports: "read" for /api/read;
+// none for the page.
+std::string CommandOf(const std::string& path) {
+  return path.rfind("/api/", 0) == 0 ? path.substr(5) : "";
+}
+
+// The API, one row per call. An operation talks to the printer: one at a
+// time, on the worker thread (choosing a port counts, so that the port does
+// not change under an operation).
+struct Route {
+  const char* path;
+  http::verb method;
+  bool operation;
+  RouteRun run;
+};
+
+const Route kRoutes[] = {
+    {"/api/ports", http::verb::get, false,
+     [](ScreenApi& api, const Request&) { return api.Ports(); }},
+    {"/api/options", http::verb::get, false,
+     [](ScreenApi& api, const Request&) { return api.Options(); }},
+    {"/api/progress", http::verb::get, false,
+     [](ScreenApi& api, const Request&) { return api.Progress(); }},
+    {"/api/port", http::verb::post, true,
+     [](ScreenApi& api, const Request& r) { return api.ChoosePort(r.body()); }},
+    {"/api/read", http::verb::get, true,
+     [](ScreenApi& api, const Request& r) { return api.Read(std::string(r.target())); }},
+    {"/api/settings", http::verb::get, true,
+     [](ScreenApi& api, const Request&) { return api.Settings(); }},
+    {"/api/backup", http::verb::get, true,
+     [](ScreenApi& api, const Request& r) { return api.Backup(std::string(r.target())); }},
+    {"/api/apply", http::verb::post, true,
+     [](ScreenApi& api, const Request& r) { return api.Apply(std::string(r.target()), r.body()); }},
+};
+
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, ScreenServer& server)
@@ -186,18 +221,16 @@ Response ScreenServer::Refusal(const Request& request, const Verdict& verdict) c
     response.prepare_payload();
     return response;
   }
-  const std::string path = TargetPath(std::string(request.target()));
-  const std::string command = path.rfind("/api/", 0) == 0 ? path.substr(5) : "";
-  return Make(request, FailureAnswer(command, cli::UsageError(verdict.message),
-                                     static_cast<int>(verdict.status)));
+  return Make(request,
+              FailureAnswer(CommandOf(TargetPath(std::string(request.target()))),
+                            cli::UsageError(verdict.message), static_cast<int>(verdict.status)));
 }
 
-void ScreenServer::Operate(const Request& request, std::function<Answer()> operation,
+void ScreenServer::Operate(const Request& request, RouteRun run,
                            std::function<void(Response)> respond) {
   if (busy_) {
-    const std::string path = TargetPath(std::string(request.target()));
     respond(Make(request,
-                 FailureAnswer(path.substr(5),
+                 FailureAnswer(CommandOf(TargetPath(std::string(request.target()))),
                                cli::UsageError("Another operation is under way on the printer; "
                                                "wait until it has finished, then try again."),
                                409)));
@@ -206,85 +239,51 @@ void ScreenServer::Operate(const Request& request, std::function<Answer()> opera
   busy_ = true;
   operationUnderWay_.emplace(io_.get_executor());
   if (worker_.joinable()) worker_.join();  // the last one has posted its answer: it is ending
-  worker_ = std::thread(
-      [this, request, operation = std::move(operation), respond = std::move(respond)]() {
-        Answer answer = operation();
-        asio::post(io_, [this, request, answer = std::move(answer), respond] {
-          busy_ = false;
-          respond(Make(request, answer));
-        });
-      });
+  // The worker shares nothing with the server's thread: it has a copy of
+  // the request, and hands `respond` (which holds the connection) back with
+  // the answer, so that the connection is only ever released on the
+  // server's thread.
+  worker_ = std::thread([this, request, run, respond = std::move(respond)]() mutable {
+    Answer answer = run(api_, request);
+    asio::post(io_, [this, request = std::move(request), answer = std::move(answer),
+                     respond = std::move(respond)] {
+      busy_ = false;
+      respond(Make(request, answer));
+    });
+  });
 }
 
 void ScreenServer::Handle(const Request& request, std::function<void(Response)> respond) {
   if (rules_ == nullptr) return respond(Make(request, Answer{500, "text/plain", "", ""}));
   if (const auto verdict = rules_->Check(request)) return respond(Refusal(request, *verdict));
+  const std::string path = TargetPath(std::string(request.target()));
   if (stopping_) {
-    return respond(
-        Make(request, FailureAnswer("", cli::UsageError("The screen is stopping."), 503)));
+    return respond(Make(
+        request, FailureAnswer(CommandOf(path), cli::UsageError("The screen is stopping."), 503)));
   }
-  const std::string target(request.target());
-  const std::string path = TargetPath(target);
-  const http::verb method = request.method();
-  const auto wrongMethod = [&](const char* allowed) {
-    Response response = Make(
-        request, FailureAnswer(path.rfind("/api/", 0) == 0 ? path.substr(5) : "",
-                               cli::UsageError(path + " takes " + allowed + " requests."), 405));
-    response.set(http::field::allow, allowed);
+  const auto wrongMethod = [&](http::verb allowed) {
+    const std::string name(http::to_string(allowed));
+    Response response =
+        Make(request, FailureAnswer(CommandOf(path),
+                                    cli::UsageError(path + " takes " + name + " requests."), 405));
+    response.set(http::field::allow, name);
     respond(std::move(response));
   };
 
-  // The page.
   if (const PageFile* file = FindPageFile(path)) {
-    if (method != http::verb::get) return wrongMethod("GET");
+    if (request.method() != http::verb::get) return wrongMethod(http::verb::get);
     Answer answer{200, file->contentType,
                   std::string(reinterpret_cast<const char*>(file->data), file->size), ""};
     return respond(Make(request, answer));
   }
-
-  // The API. Each printer operation goes through Operate.
-  if (path == "/api/ports") {
-    if (method != http::verb::get) return wrongMethod("GET");
-    return respond(Make(request, api_.Ports()));
-  }
-  if (path == "/api/options") {
-    if (method != http::verb::get) return wrongMethod("GET");
-    return respond(Make(request, api_.Options()));
-  }
-  if (path == "/api/progress") {
-    if (method != http::verb::get) return wrongMethod("GET");
-    return respond(Make(request, api_.Progress()));
-  }
-  if (path == "/api/port") {
-    if (method != http::verb::post) return wrongMethod("POST");
-    // The port does not change under an operation.
-    const std::string body = request.body();
-    return Operate(
-        request, [this, body] { return api_.ChoosePort(body); }, respond);
-  }
-  if (path == "/api/read") {
-    if (method != http::verb::get) return wrongMethod("GET");
-    return Operate(
-        request, [this, target] { return api_.Read(target); }, respond);
-  }
-  if (path == "/api/settings") {
-    if (method != http::verb::get) return wrongMethod("GET");
-    return Operate(
-        request, [this] { return api_.Settings(); }, respond);
-  }
-  if (path == "/api/backup") {
-    if (method != http::verb::get) return wrongMethod("GET");
-    return Operate(
-        request, [this, target] { return api_.Backup(target); }, respond);
-  }
-  if (path == "/api/apply") {
-    if (method != http::verb::post) return wrongMethod("POST");
-    const std::string body = request.body();
-    return Operate(
-        request, [this, target, body] { return api_.Apply(target, body); }, respond);
+  for (const Route& route : kRoutes) {
+    if (path != route.path) continue;
+    if (request.method() != route.method) return wrongMethod(route.method);
+    if (route.operation) return Operate(request, route.run, std::move(respond));
+    return respond(Make(request, route.run(api_, request)));
   }
   respond(
-      Make(request, FailureAnswer(path.rfind("/api/", 0) == 0 ? path.substr(5) : "",
+      Make(request, FailureAnswer(CommandOf(path),
                                   cli::UsageError(path + " is not a page of this screen."), 404)));
 }
 

@@ -20,6 +20,8 @@
 namespace prncfg::ui {
 
 using Response = http::response<http::string_body>;
+// An API call's work: the answer to a request.
+using RouteRun = Answer (*)(ScreenApi& api, const Request& request);
 
 // Requests with a longer body are refused with 413: a profile or a backup
 // is a few hundred bytes.
@@ -55,9 +57,8 @@ class ScreenServer {
   void Accept();
   Response Make(const Request& request, const Answer& answer) const;
   Response Refusal(const Request& request, const Verdict& verdict) const;
-  // Starts `operation` unless one is running (409).
-  void Operate(const Request& request, std::function<Answer()> operation,
-               std::function<void(Response)> respond);
+  // Starts `run` on the worker thread unless an operation is running (409).
+  void Operate(const Request& request, RouteRun run, std::function<void(Response)> respond);
 
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
