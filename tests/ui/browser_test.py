@@ -1,6 +1,7 @@
 """The technician's screen in a real browser: headless Chromium, driven by
 Selenium through chromedriver, on a real `prncfg ui` over the virtual
-printer's state file. Exits 77 (skipped) when Chromium is not installed.
+printer's state file. Exits 77 (skipped) when Chromium is not installed;
+fails when it is but chromedriver or Selenium is not.
 
 PRNCFG_CHROMIUM and PRNCFG_CHROMEDRIVER name the programs when they are not
 on PATH; PRNCFG_UI_SCREENSHOT is where the page's picture is saved.
@@ -144,10 +145,16 @@ class Browser(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    missing = [name for name, found in (("chromium", CHROMIUM), ("chromedriver", CHROMEDRIVER),
+    # Only a machine without Chromium skips; with it, a missing driver or
+    # Selenium is a setup fault to fix, not a reason to pass.
+    if not CHROMIUM:
+        print("skipped: chromium not found on PATH (set PRNCFG_CHROMIUM, or apt-get install "
+              "chromium chromium-driver python3-selenium)")
+        sys.exit(SKIPPED)
+    missing = [name for name, found in (("chromedriver", CHROMEDRIVER),
                                         ("python3-selenium", webdriver)) if not found]
     if missing:
-        print("skipped: %s not found (apt-get install chromium chromium-driver python3-selenium)"
-              % ", ".join(missing))
-        sys.exit(SKIPPED)
+        print("chromium is installed but %s is not (apt-get install chromium-driver "
+              "python3-selenium)" % " and ".join(missing))
+        sys.exit(1)
     unittest.main()
