@@ -83,28 +83,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   void OnRead(beast::error_code error) {
+    // A request too large is answered, then the connection ends: the rest
+    // of it is never read as a request.
     if (error == http::error::body_limit) {
-      Response response{http::status::payload_too_large, 11};
-      const Answer answer = FailureAnswer(
-          "",
-          cli::UsageError("The request body is larger than 1 MiB, far more than a profile "
-                          "or a backup file holds."),
-          413);
-      response.set(http::field::content_type, answer.contentType);
-      response.body() = answer.body;
-      response.keep_alive(false);
-      AddSafetyHeaders(response);
-      response.prepare_payload();
-      Send(std::move(response));
-      return;
+      return Refuse(http::status::payload_too_large,
+                    "The request body is larger than 1 MiB, far more than a profile or a backup "
+                    "file holds.");
     }
-    if (error) {
-      Close();
-      return;
+    if (error == http::error::header_limit) {
+      return Refuse(http::status::request_header_fields_too_large,
+                    "The request's headers are larger than 8 KiB.");
     }
+    if (error) return Close();
     server_.Handle(parser_->get(), [self = shared_from_this()](Response response) {
       self->Send(std::move(response));
     });
+  }
+
+  void Refuse(http::status status, const std::string& message) {
+    Response response{status, 11};
+    const Answer answer = FailureAnswer("", cli::UsageError(message), static_cast<int>(status));
+    response.set(http::field::content_type, answer.contentType);
+    response.body() = answer.body;
+    response.keep_alive(false);
+    AddSafetyHeaders(response);
+    response.prepare_payload();
+    Send(std::move(response));
   }
 
   void Send(Response response) {
@@ -121,10 +125,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Ends the connection after a last answer, reading what the client still
   // sends for a while: closing with unread bytes would reset the connection
   // and the client might lose the answer (a 413 before its body).
+  // A client that keeps sending is let go after a few seconds all the same.
   void Linger() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(std::chrono::seconds(5));
+    if (!lingering_) {
+      lingering_ = true;
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      stream_.expires_after(std::chrono::seconds(5));
+    }
     stream_.async_read_some(asio::buffer(discard_),
                             [self = shared_from_this()](beast::error_code error, size_t) {
                               if (error) return self->Close();
@@ -142,6 +150,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   char discard_[16384];
+  bool lingering_ = false;
   ScreenServer& server_;
 };
 

@@ -132,6 +132,10 @@ class Limits(ScreenTest):
         self.assertFalse(answer.json()["ok"])
         self.assertEqual(state_bits(self.state), {})
 
+    def test_oversized_headers_get_431(self):
+        answer = self.screen.request("GET", "/api/read", headers={"X-Filler": "x" * 9000})
+        self.assertEqual(answer.status, 431)
+
     def test_malformed_json_gets_400_with_the_utilitys_sentence(self):
         answer = self.screen.request("POST", "/api/apply", body='{"format": "prncfg-profile",')
         self.assertEqual(answer.status, 400)
