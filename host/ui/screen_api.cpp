@@ -115,7 +115,7 @@ Answer ScreenApi::Ports() const {
   std::lock_guard<std::mutex> lock(mutex_);
   ordered_json list = ordered_json::array();
   for (size_t i = 0; i < ports_.size(); ++i) {
-    list.push_back({{"index", i}, {"uri", ports_[i].uri}, {"name", ports_[i].name}});
+    list.push_back({{"index", i}, {"uri", ports_[i].uri}, {"description", ports_[i].description}});
   }
   return Document(
       "ports",

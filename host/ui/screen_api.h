@@ -26,7 +26,7 @@ struct Answer {
 // never by a URI or path of its own.
 struct PortChoice {
   std::string uri;
-  std::string name;  // for people: "Virtual printer, for practice"
+  std::string description;  // for people, as `prncfg ports` describes a port
 };
 
 // The document of a failure, as `prncfg --json` prints it, under `command`.

@@ -216,7 +216,7 @@ async function loadPorts() {
   for (const port of doc.ports) {
     const option = document.createElement("option");
     option.value = String(port.index);
-    option.textContent = port.name;
+    option.textContent = port.description;
     option.title = port.uri;
     select.append(option);
   }
