@@ -73,16 +73,21 @@ class Screen:
         command += ["ui", "--no-browser"] + list(args)
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True)
-        self.first_line = self._first_line()
-        url = self.first_line
-        if self.first_line.startswith("{"):
-            url = json.loads(self.first_line)["url"]
-        self.url = url
-        parsed = urllib.parse.urlsplit(url)
-        self.host = parsed.hostname
-        self.port = parsed.port
-        self.token = urllib.parse.parse_qs(parsed.query)["token"][0]
         self.cookie = None
+        try:
+            self.first_line = self._first_line()
+            url = self.first_line
+            if self.first_line.startswith("{"):
+                url = json.loads(self.first_line)["url"]
+            self.url = url
+            parsed = urllib.parse.urlsplit(url)
+            self.host = parsed.hostname
+            self.port = parsed.port
+            self.token = urllib.parse.parse_qs(parsed.query)["token"][0]
+        except BaseException:
+            # A screen whose address cannot be read is not left running.
+            self.kill()
+            raise
 
     def _first_line(self, timeout=30):
         deadline = time.monotonic() + timeout
