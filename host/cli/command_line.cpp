@@ -32,6 +32,7 @@ void Bind(CLI::App& app, const Argument& argument, Arguments& into) {
     option = app.add_option(argument.name, slot, argument.help);
   }
   option->type_name(argument.valueName);
+  option->each([&into, name = argument.name](const std::string&) { into.MarkGiven(name); });
   if (!argument.defaultValue.empty()) option->capture_default_str();
   if (argument.kind == ValueKind::kNumber) {
     option->check(CLI::Range(argument.minimum, argument.maximum));

@@ -42,6 +42,8 @@ const char* KindWord(ValueKind kind) {
       return "setting-name";
     case ValueKind::kSettingChoice:
       return "setting-choice";
+    case ValueKind::kAddress:
+      return "address";
   }
   return "none";
 }

@@ -74,7 +74,7 @@ expect() {
 
 # Commands and the settings group.
 expect "prncfg se" set settings
-expect "prncfg " ports read write set settings backup restore diff apply
+expect "prncfg " ports read write set settings backup restore diff apply ui
 expect "prncfg settings " get set
 expect "prncfg --timeout 500 re" read restore
 expect "prncfg --port tcp:host:9100 --json d" diff
@@ -85,6 +85,7 @@ expect "prncfg read --j" --json
 expect "prncfg apply --ch" --check
 expect "prncfg settings set switch8Bit1=on --skip-e" --skip-enter --skip-exit
 expect "prncfg apply -" --backup --check --help --json --no-verify --port --quiet --timeout --trace -q
+expect "prncfg ui --no" --no-browser
 
 # Port URIs: the kinds, a state file after sim:, devices after serial: and usblp:.
 expect "prncfg --port t" tcp:

@@ -177,13 +177,18 @@ ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outc
 }
 
 int Run(const Invocation& in) {
+  return ApplyProfile(in, LoadProfile(in.arguments.Text("profile")));
+}
+
+}  // namespace
+
+int ApplyProfile(const Invocation& in, const Profile& profile) {
   const std::string& backupTarget = in.arguments.Text("--backup");
   const bool check = in.arguments.Flag("--check");
-  const Profile profile = LoadProfile(in.arguments.Text("profile"));
   if (backupTarget == kStandardStream) {
     throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
   }
-  if (!backupTarget.empty()) CheckBackupTarget(backupTarget, in.arguments.Text("profile"));
+  if (!backupTarget.empty()) CheckBackupTarget(backupTarget, profile.path);
 
   Session session(in.global);
   Records wanted;
@@ -217,8 +222,6 @@ int Run(const Invocation& in) {
   }
   return kExitOk;
 }
-
-}  // namespace
 
 extern const Command kApplyCommand;
 const Command kApplyCommand{

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@ enum class ValueKind {
   kSwitchBit,      // SWITCH.BIT=0|1
   kSettingName,    // an option name of PrinterSetting
   kSettingChoice,  // NAME=on|off
+  kAddress,        // ADDR:PORT to serve on
 };
 
 struct Argument {
@@ -86,16 +88,20 @@ class Arguments {
   const std::string& Text(const std::string& name) const;
   const std::vector<std::string>& List(const std::string& name) const;
   bool Flag(const std::string& name) const;
+  // True when the command line gave the option, rather than its default.
+  bool Given(const std::string& name) const { return given_.count(name) > 0; }
 
   // Where the parser stores each value; stable for the object's life.
   std::string& TextSlot(const std::string& name) { return texts_[name]; }
   std::vector<std::string>& ListSlot(const std::string& name) { return lists_[name]; }
   bool& FlagSlot(const std::string& name) { return flags_[name]; }
+  void MarkGiven(const std::string& name) { given_.insert(name); }
 
  private:
   std::map<std::string, std::string> texts_;
   std::map<std::string, std::vector<std::string>> lists_;
   std::map<std::string, bool> flags_;
+  std::set<std::string> given_;
 };
 
 struct Invocation {

@@ -19,7 +19,8 @@ namespace prncfg::cli {
   ROW(kBackupCommand)                \
   ROW(kRestoreCommand)               \
   ROW(kDiffCommand)                  \
-  ROW(kApplyCommand)
+  ROW(kApplyCommand)                 \
+  ROW(kUiCommand)
 
 #define PRNCFG_CLI_DECLARE(command) extern const Command command;
 #define PRNCFG_CLI_ADDRESS(command) &command,
@@ -61,6 +62,7 @@ const std::vector<Argument>& GlobalArguments() {
 GlobalOptions GlobalOptionsOf(const Arguments& arguments) {
   GlobalOptions options;
   options.port = arguments.Text("--port");
+  options.portGiven = arguments.Given("--port");
   // The parser has checked the range, so the text is a number.
   options.timeoutMs = std::stoi(arguments.Text("--timeout"));
   options.json = arguments.Flag("--json");

@@ -41,7 +41,10 @@ struct BitSource {
 
 class ProfileReader {
  public:
-  explicit ProfileReader(const std::string& path) { profile_.path = path; }
+  // `content`: the profile's text, or null to read it from the file `path`.
+  ProfileReader(const std::string& path, const std::string* content) : content_(content) {
+    profile_.path = path;
+  }
 
   Profile Read() {
     const ordered_json doc = Parse();
@@ -72,7 +75,7 @@ class ProfileReader {
   // gives a key twice in one object (JSON readers differ in which one wins).
   ordered_json Parse() const {
     const UserFile input{profile_.path, "profile"};
-    const std::string content = input.Read();
+    const std::string content = content_ != nullptr ? *content_ : input.Read();
     std::vector<std::set<std::string>> open;  // the keys seen in each open object or array
     std::string duplicate;
     const auto callback = [&](int, ordered_json::parse_event_t event, ordered_json& parsed) {
@@ -206,12 +209,17 @@ class ProfileReader {
 
   BitSource& Source(uint8_t number, size_t bit) { return sources_[number][bit]; }
 
+  const std::string* content_;
   Profile profile_;
   std::map<uint8_t, std::array<BitSource, 8>> sources_;
 };
 
 }  // namespace
 
-Profile LoadProfile(const std::string& path) { return ProfileReader(path).Read(); }
+Profile LoadProfile(const std::string& path) { return ProfileReader(path, nullptr).Read(); }
+
+Profile ParseProfileText(const std::string& content, const std::string& name) {
+  return ProfileReader(name, &content).Read();
+}
 
 }  // namespace prncfg::cli

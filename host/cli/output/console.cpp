@@ -3,6 +3,7 @@
 #include "cli/output/console.h"
 
 #include <mutex>
+#include <utility>
 
 #include "cli/output/exit_status.h"
 
@@ -17,6 +18,8 @@ struct InterruptState {
   bool held = false;
   const char* secondWarning = "";
   bool eraseLine = false;
+  std::function<void()> stop;  // set while serving
+  bool stopping = false;
 };
 
 InterruptState& State() {
@@ -42,6 +45,11 @@ HeldInterrupts::~HeldInterrupts() {
   --State().holders;
 }
 
+void StopOnInterrupt(std::function<void()> stop) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  State().stop = std::move(stop);
+}
+
 bool InterruptHeld() {
   std::lock_guard<std::mutex> lock(State().mutex);
   return State().held;
@@ -52,6 +60,23 @@ namespace console {
 void OnInterrupt() {
   InterruptState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.stop) {
+    // Serving: the operation under way runs to its end, all of it, and the
+    // server stops after answering it.
+    if (!state.stopping) {
+      state.stopping = true;
+      WriteStderr(state.holders > 0
+                      ? "prncfg: interrupted; stopping once the operation under way is done, so "
+                        "that the printer is left in order (interrupt again to stop at once).\n"
+                      : "prncfg: interrupted; stopping.\n");
+      state.stop();
+      return;
+    }
+    WriteStderr("prncfg: interrupted again; stopped at once. ");
+    WriteStderr(state.holders > 0 ? state.secondWarning : "");
+    WriteStderr("\n");
+    ExitAtOnce(kExitInterrupted);
+  }
   if (state.holders == 0) {
     // A held interrupt is reported by the main thread once the call is over;
     // one between calls finds nothing half done.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 
 namespace prncfg::cli {
 
@@ -43,6 +44,12 @@ class HeldInterrupts {
 
 // True once an interrupt has been held; it stays true.
 bool InterruptHeld();
+
+// For a program that serves until told to stop (prncfg ui): from now on the
+// first interrupt calls `stop` (on the watcher's thread) instead of ending
+// the utility, and the operation under way runs to its end, every library
+// call of it. A second interrupt ends the utility at once with status 130.
+void StopOnInterrupt(std::function<void()> stop);
 
 namespace console {
 

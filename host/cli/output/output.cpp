@@ -40,6 +40,10 @@ void Output::Document(const ordered_json& fields) {
 }
 
 void Output::Text(const std::string& text) {
+  if (capture_ != nullptr) {
+    *capture_ += text;
+    return;
+  }
   // A result nobody receives is not a success: a full disk or a closed
   // stdout ends the command with a failure of its own.
   errno = 0;

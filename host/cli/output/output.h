@@ -22,6 +22,10 @@ class Output {
  public:
   Output(bool json, bool quiet, std::FILE* out = stdout, std::FILE* err = stderr)
       : json_(json), quiet_(quiet), out_(out), err_(err) {}
+  // Everything that would go to stdout is appended to `capture` instead: the
+  // technician's screen answers a request with the document a command prints.
+  Output(bool json, bool quiet, std::string* capture)
+      : json_(json), quiet_(quiet), out_(stdout), err_(stderr), capture_(capture) {}
 
   // The command being run ("read", "settings get", ...), named in JSON output;
   // empty while the command line has not been understood.
@@ -43,6 +47,7 @@ class Output {
   bool quiet_;
   std::FILE* out_;
   std::FILE* err_;
+  std::string* capture_ = nullptr;
   std::string command_;
 };
 

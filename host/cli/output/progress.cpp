@@ -28,6 +28,7 @@ void Progress::Finish() {
 void Progress::Report(int32_t percent) {
   percent = std::clamp<int32_t>(percent, 0, 100);
   last_ = std::max(last_, percent);
+  if (listener_) listener_(label_, percent);
   if (!draw_) return;
   const int filled = percent * kBarWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');

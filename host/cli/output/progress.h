@@ -5,14 +5,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace prncfg::cli {
 
+// Told the operation's label ("Reading", "Writing") and each percentage.
+using ProgressListener = std::function<void(const std::string& label, int32_t percent)>;
+
 class Progress {
  public:
-  // The bar is drawn on `out` only when `draw` is set.
-  Progress(std::FILE* out, bool draw) : out_(out), draw_(draw) {}
+  // The bar is drawn on `out` only when `draw` is set; `listener`, when set,
+  // hears every report as well.
+  Progress(std::FILE* out, bool draw, ProgressListener listener = nullptr)
+      : out_(out), draw_(draw), listener_(std::move(listener)) {}
   ~Progress() { Finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -34,6 +41,7 @@ class Progress {
  private:
   std::FILE* out_;
   bool draw_;
+  ProgressListener listener_;
   bool drawn_ = false;
   size_t drawnWidth_ = 0;  // characters of the bar on screen
   std::string label_;

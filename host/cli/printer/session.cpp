@@ -69,7 +69,8 @@ std::string Steps(const std::vector<std::string>& steps) {
 }  // namespace
 
 Session::Session(const GlobalOptions& options)
-    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace)) {
+    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace),
+                options.progressListener) {
   host::ConnectionOptions connectionOptions;
   connectionOptions.timeoutMs = options.timeoutMs;
   if (options.trace) connectionOptions.trace = TraceBytes;

@@ -21,6 +21,10 @@ struct GlobalOptions {
   bool json = false;
   bool trace = false;
   bool quiet = false;
+  // True when --port was given, not taken from its default.
+  bool portGiven = false;
+  // Told of every progress report of the library, beside the bar.
+  ProgressListener progressListener;
 };
 
 class Session {

@@ -1,0 +1,256 @@
+// The API calls, each over the command that the utility runs for it, its
+// output captured instead of printed.
+#include "ui/screen_api.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands/command.h"
+#include "cli/files/backup_file.h"
+#include "cli/files/profile.h"
+#include "cli/files/user_file.h"
+#include "cli/output/exit_status.h"
+#include "cli/output/output.h"
+#include "cli/printer/settings_table.h"
+#include "cli/printer/switch_text.h"
+#include "ui/access_rules.h"
+
+namespace prncfg::cli {
+extern const Command kReadCommand;
+extern const Command kSettingsGetCommand;
+}  // namespace prncfg::cli
+
+namespace prncfg::ui {
+namespace {
+
+using cli::Failure;
+using cli::FailureKind;
+using cli::ordered_json;
+
+// A failure's kind as an HTTP status: the request is at fault for usage and
+// file failures, the printer or its port (the gateway) for the others.
+int StatusOf(const Failure& failure) {
+  switch (failure.Kind()) {
+    case FailureKind::kUsage:
+    case FailureKind::kFile:
+      return 400;
+    case FailureKind::kPort:
+    case FailureKind::kPrinter:
+      return 502;
+    case FailureKind::kInterrupted:
+      return 503;
+    case FailureKind::kOutput:
+      break;
+  }
+  return 500;
+}
+
+// Runs `command` as `prncfg --json` would, with `arguments`; the document
+// it prints, success or failure, is the answer.
+Answer RunCommand(const cli::Command& command, const cli::GlobalOptions& global,
+                  const cli::Arguments& arguments) {
+  Answer answer;
+  cli::Output output(true, true, &answer.body);
+  output.SetCommand(command.name);
+  try {
+    command.run({global, arguments, output});
+  } catch (const Failure& failure) {
+    answer.body.clear();
+    output.Error(failure);
+    answer.status = StatusOf(failure);
+  }
+  return answer;
+}
+
+Answer Document(const std::string& command, const ordered_json& fields) {
+  Answer answer;
+  cli::Output output(true, true, &answer.body);
+  output.SetCommand(command);
+  output.Document(fields);
+  return answer;
+}
+
+}  // namespace
+
+Answer FailureAnswer(const std::string& command, const Failure& failure, int status) {
+  Answer answer;
+  cli::Output output(true, true, &answer.body);
+  output.SetCommand(command);
+  output.Error(failure);
+  answer.status = status != 0 ? status : StatusOf(failure);
+  return answer;
+}
+
+std::vector<std::string> SwitchListArguments(const std::string& text) {
+  const auto bad = [&text]() {
+    return cli::UsageError(
+        "switches= wants switch numbers 1 to 255 as a comma list of numbers "
+        "and ranges, such as 1,5,8 or 1-8, not '" +
+        text + "'.");
+  };
+  std::vector<std::string> numbers;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
+    const auto dash = item.find('-');
+    const auto first = cli::ParseSwitchNumber(item.substr(0, dash));
+    const auto last =
+        dash == std::string::npos ? first : cli::ParseSwitchNumber(item.substr(dash + 1));
+    if (!first || !last || *last < *first) throw bad();
+    for (int n = *first; n <= *last; ++n) numbers.push_back(std::to_string(n));
+    start = end + 1;
+  }
+  return numbers;
+}
+
+ScreenApi::ScreenApi(cli::GlobalOptions global, std::vector<PortChoice> ports,
+                     std::optional<size_t> current)
+    : global_(std::move(global)), ports_(std::move(ports)), current_(current) {
+  global_.json = true;
+  global_.quiet = true;
+}
+
+Answer ScreenApi::Ports() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ordered_json list = ordered_json::array();
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    list.push_back({{"index", i}, {"uri", ports_[i].uri}, {"description", ports_[i].description}});
+  }
+  return Document(
+      "ports",
+      {{"ports", list}, {"current", current_ ? ordered_json(*current_) : ordered_json(nullptr)}});
+}
+
+Answer ScreenApi::ChoosePort(const std::string& body) {
+  try {
+    const cli::UserFile input{"for /api/port", "request body"};
+    const ordered_json doc = input.Parse(body);
+    const auto index = doc.is_object() ? doc.find("index") : doc.end();
+    if (index == doc.end() || !index->is_number_unsigned() || *index >= ports_.size()) {
+      throw cli::UsageError(
+          "The request body for /api/port must be {\"index\": N} with N from 0 to " +
+          std::to_string(ports_.size() - 1) + ", a port of GET /api/ports.");
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    current_ = index->get<size_t>();
+  } catch (const Failure& failure) {
+    return FailureAnswer("port", failure);
+  }
+  Answer answer = Ports();
+  return answer;
+}
+
+Answer ScreenApi::Progress() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Document("progress",
+                  {{"running", running_}, {"label", label_}, {"percent", running_ ? percent_ : 0}});
+}
+
+Answer ScreenApi::Options() const {
+  ordered_json list = ordered_json::array();
+  for (const cli::SettingOption* option : cli::SettingOptions()) {
+    list.push_back({{"name", option->name},
+                    {"switch", option->switchNumber},
+                    {"bit", option->bit},
+                    {"inverted", option->polarity == PRNCFG_POLARITY_INVERTED}});
+  }
+  return Document("options", {{"options", list}});
+}
+
+void ScreenApi::Begin(const std::string& label) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_ = true;
+  label_ = label;
+  percent_ = 0;
+}
+
+void ScreenApi::End() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_ = false;
+}
+
+cli::GlobalOptions ScreenApi::OperationOptions() {
+  cli::GlobalOptions options = global_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!current_) {
+      throw cli::UsageError(
+          "No port is chosen yet; choose one of the list (the virtual printer is there for "
+          "practice).");
+    }
+    options.port = ports_[*current_].uri;
+  }
+  options.progressListener = [this](const std::string& label, int32_t percent) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    label_ = label;
+    percent_ = percent;
+  };
+  return options;
+}
+
+Answer ScreenApi::Read(const std::string& target) {
+  Begin("Reading");
+  Answer answer;
+  try {
+    cli::Arguments arguments;
+    arguments.ListSlot("switches") =
+        SwitchListArguments(QueryValue(target, "switches").value_or("1-8"));
+    answer = RunCommand(cli::kReadCommand, OperationOptions(), arguments);
+  } catch (const Failure& failure) {
+    answer = FailureAnswer("read", failure);
+  }
+  End();
+  return answer;
+}
+
+Answer ScreenApi::Settings() {
+  Begin("Reading");
+  Answer answer;
+  try {
+    answer = RunCommand(cli::kSettingsGetCommand, OperationOptions(), cli::Arguments());
+  } catch (const Failure& failure) {
+    answer = FailureAnswer("settings get", failure);
+  }
+  End();
+  return answer;
+}
+
+Answer ScreenApi::Backup(const std::string& target) {
+  Begin("Reading");
+  Answer answer;
+  try {
+    std::vector<MemorySwitchRecord> records =
+        cli::ParseSwitchList(SwitchListArguments(QueryValue(target, "switches").value_or("1-8")));
+    cli::Session session(OperationOptions());
+    session.ReadSwitches(records);
+    answer.body = cli::BackupText(records);
+    answer.downloadName = "prncfg-backup.json";
+  } catch (const Failure& failure) {
+    answer = FailureAnswer("backup", failure);
+  }
+  End();
+  return answer;
+}
+
+Answer ScreenApi::Apply(const std::string& target, const std::string& body) {
+  const bool check = QueryValue(target, "check").value_or("0") == "1";
+  Begin(check ? "Reading" : "Writing");
+  Answer answer;
+  cli::Output output(true, true, &answer.body);
+  output.SetCommand("apply");
+  try {
+    // The upload is named, not a path: nothing here is ever opened.
+    const cli::Profile profile = cli::ParseProfileText(body, "(uploaded)");
+    cli::Arguments arguments;
+    arguments.FlagSlot("--check") = check;
+    const cli::GlobalOptions options = OperationOptions();
+    cli::ApplyProfile({options, arguments, output}, profile);
+  } catch (const Failure& failure) {
+    answer = FailureAnswer("apply", failure);
+  }
+  End();
+  return answer;
+}
+
+}  // namespace prncfg::ui

@@ -1,0 +1,78 @@
+// The screen's JSON API: each request runs the utility's own command and
+// answers with the document `prncfg --json` prints for it, so the page,
+// the utility and scripts share one vocabulary. docs/ui.md lists the calls.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/output/exit_status.h"
+#include "cli/printer/session.h"
+
+namespace prncfg::ui {
+
+// One answer: HTTP status, content type and body; a download names its file.
+struct Answer {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::string downloadName;  // Content-Disposition: attachment; empty for none
+};
+
+// A port the screen may be switched to. The browser names one by its index,
+// never by a URI or path of its own.
+struct PortChoice {
+  std::string uri;
+  std::string description;  // for people, as `prncfg ports` describes a port
+};
+
+// The document of a failure, as `prncfg --json` prints it, under `command`.
+Answer FailureAnswer(const std::string& command, const cli::Failure& failure, int status = 0);
+
+class ScreenApi {
+ public:
+  // `global`: the utility's options (its --timeout, --trace); the port is
+  // the current choice's. `current`: none until one is chosen.
+  ScreenApi(cli::GlobalOptions global, std::vector<PortChoice> ports,
+            std::optional<size_t> current);
+
+  // Quick answers, on the server's thread.
+  Answer Ports() const;
+  Answer ChoosePort(const std::string& body);
+  Answer Progress() const;
+  // The sixteen options' names with the switch bit each stands for, from
+  // the library's option table, so the page needs no copy of it.
+  Answer Options() const;
+
+  // Printer operations, one at a time, on a thread of their own. `target`
+  // is the request target with its query.
+  Answer Read(const std::string& target);
+  Answer Settings();
+  Answer Backup(const std::string& target);
+  Answer Apply(const std::string& target, const std::string& body);
+
+ private:
+  // The options for one operation over the current port; throws a usage
+  // Failure when none is chosen.
+  cli::GlobalOptions OperationOptions();
+  // Marks an operation as running, for Progress(), until it returns.
+  void Begin(const std::string& label);
+  void End();
+
+  cli::GlobalOptions global_;
+  std::vector<PortChoice> ports_;
+  mutable std::mutex mutex_;  // current_ and the progress fields
+  std::optional<size_t> current_;
+  bool running_ = false;
+  std::string label_;
+  int percent_ = 0;
+};
+
+// "1,5,8" or "1-8" (and mixes, "1-3,8") as the switch numbers' texts that
+// `prncfg read` takes; throws a usage Failure for anything else.
+std::vector<std::string> SwitchListArguments(const std::string& text);
+
+}  // namespace prncfg::ui

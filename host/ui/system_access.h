@@ -1,0 +1,25 @@
+// What the technician's screen needs of the system beyond sockets: random
+// bytes for its token, whether there is a desktop, and the user's browser.
+// Made by system_posix.cpp or system_windows.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace prncfg::ui {
+
+// Fills `bytes` from the system's cryptographic generator (getrandom or
+// /dev/urandom, BCryptGenRandom). False, with `reason` set, when it cannot:
+// the screen then does not start, as a guessable token is no token.
+bool FillRandom(uint8_t* bytes, size_t count, std::string& reason);
+
+// True when a browser can be shown: a graphical session on Linux, always on
+// Windows.
+bool HasDesktop();
+
+// Asks the desktop to open `url` in the user's browser and does not wait for
+// it; false when that could not even be started.
+bool OpenInBrowser(const std::string& url);
+
+}  // namespace prncfg::ui

@@ -1,0 +1,85 @@
+// The screen's system calls on Linux: getrandom, falling back to
+// /dev/urandom, and xdg-open in a process of its own.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "ui/system_access.h"
+
+extern char** environ;
+
+namespace prncfg::ui {
+namespace {
+
+bool FillFromDevice(uint8_t* bytes, size_t count, std::string& reason) {
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::string("cannot open /dev/urandom: ") + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = std::string("cannot read /dev/urandom: ") + (n < 0 ? std::strerror(errno) : "EOF");
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::getrandom(bytes + done, count - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    // A kernel or sandbox without the call still has the device.
+    if (n < 0) return FillFromDevice(bytes + done, count - done, reason);
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool HasDesktop() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+bool OpenInBrowser(const std::string& url) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The browser's chatter does not belong on the utility's stdout, whose
+  // first line is the address.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char program[] = "xdg-open";
+  std::string target = url;
+  char* argv[] = {program, target.data(), nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  // Reaped when it ends, whenever that is; the screen does not wait for it.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace prncfg::ui

@@ -1,0 +1,33 @@
+// The screen's system calls on Windows: BCryptGenRandom (MinGW's
+// std::random_device is not a cryptographic source on every version) and
+// ShellExecute.
+#include <windows.h>
+// After windows.h, which they need.
+#include <bcrypt.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "ui/system_access.h"
+
+namespace prncfg::ui {
+
+bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
+  const NTSTATUS status =
+      BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (status >= 0) return true;
+  reason = "BCryptGenRandom failed with status " + std::to_string(static_cast<long>(status));
+  return false;
+}
+
+bool HasDesktop() { return true; }
+
+bool OpenInBrowser(const std::string& url) {
+  // The address is ASCII: the host, the port and a hex token.
+  const std::wstring wide(url.begin(), url.end());
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+}  // namespace prncfg::ui

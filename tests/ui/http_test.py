@@ -1,0 +1,386 @@
+"""The technician's screen over HTTP: its access rules, limits and API,
+each against a real `prncfg ui` over the virtual printer's state file."""
+
+import json
+import os
+import socket
+import tempfile
+import threading
+import time
+import unittest
+
+from screen import Screen, profile, run_prncfg, state_bits, under_wrapper
+
+SWITCH_5_BIT_3 = {5: "22222122"}
+SAFETY_HEADERS = {
+    "content-security-policy": "default-src 'self'",
+    "x-content-type-options": "nosniff",
+    "referrer-policy": "no-referrer",
+    "cache-control": "no-store",
+}
+
+
+class ScreenTest(unittest.TestCase):
+    """Each test has its own printer state file and screen."""
+
+    port_options = ""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.state = os.path.join(self.folder.name, "state.json")
+        self.screen = Screen(port="sim:" + self.state + self.port_options)
+
+    def tearDown(self):
+        self.screen.close()
+        self.folder.cleanup()
+
+    def apply(self, wanted, **kwargs):
+        return self.screen.request("POST", "/api/apply", body=profile(wanted), **kwargs)
+
+
+class TokenRules(ScreenTest):
+    def test_requests_without_the_token_get_401_and_change_nothing(self):
+        wrong = "0" * len(self.screen.token)
+        for auth in (None, ("bearer", wrong), ("cookie", wrong), ("bearer", ""),
+                     ("cookie", self.screen.token[:-1])):
+            for method, path, body in (("GET", "/", None), ("GET", "/app.js", None),
+                                       ("GET", "/api/read", None), ("GET", "/api/backup", None),
+                                       ("POST", "/api/apply", profile(SWITCH_5_BIT_3)),
+                                       ("POST", "/api/port", '{"index": 0}')):
+                with self.subTest(auth=auth, path=path):
+                    answer = self.screen.request(method, path, body=body, auth=auth)
+                    self.assertEqual(answer.status, 401)
+                    self.assertFalse(answer.json()["ok"])
+        self.assertEqual(state_bits(self.state), {})
+
+    def test_the_token_in_the_address_sets_a_strict_cookie_and_leaves_the_address(self):
+        answer = self.screen.request("GET", "/?token=" + self.screen.token, auth=None)
+        self.assertEqual(answer.status, 303)
+        self.assertEqual(answer.header("location"), "/")
+        cookie = [part.strip() for part in answer.header("set-cookie").split(";")]
+        self.assertEqual(cookie[0], "%s=%s" % (self.screen.cookie_name(), self.screen.token))
+        self.assertIn("HttpOnly", cookie)
+        self.assertIn("SameSite=Strict", cookie)
+        page = self.screen.request("GET", "/", auth="cookie")
+        self.assertEqual(page.status, 200)
+        self.assertIn("text/html", page.header("content-type"))
+        self.assertEqual(self.screen.request("GET", "/api/read", auth="cookie").status, 200)
+
+    def test_a_wrong_token_in_the_address_sets_no_cookie(self):
+        answer = self.screen.request("GET", "/?token=" + "f" * len(self.screen.token), auth=None)
+        self.assertEqual(answer.status, 401)
+        self.assertIsNone(answer.header("set-cookie"))
+
+    def test_the_bearer_token_is_enough_for_scripts(self):
+        answer = self.screen.request("GET", "/api/read?switches=5")
+        self.assertEqual(answer.status, 200)
+        self.assertEqual([s["number"] for s in answer.json()["switches"]], [5])
+
+    def test_each_run_has_its_own_token_of_at_least_128_bits(self):
+        with Screen(port="sim:") as other:
+            self.assertNotEqual(other.token, self.screen.token)
+            self.assertGreaterEqual(len(other.token) * 4, 128)
+            self.assertEqual(self.screen.request("GET", "/api/read",
+                                                 auth=("bearer", other.token)).status, 401)
+
+
+class HostAndOrigin(ScreenTest):
+    def test_only_the_served_address_is_answered(self):
+        port = self.screen.port
+        for host, status in (("127.0.0.1:%d" % port, 200), ("localhost:%d" % port, 200),
+                             ("LOCALHOST:%d" % port, 200), ("evil.example:%d" % port, 403),
+                             ("localhost.evil.example:%d" % port, 403),
+                             ("127.0.0.1:%d" % (port + 1), 403), ("127.0.0.1", 403), ("", 403)):
+            with self.subTest(host=host):
+                answer = self.screen.request("GET", "/api/read?switches=1", host=host)
+                self.assertEqual(answer.status, status)
+
+    def test_a_rebound_name_cannot_change_the_printer(self):
+        answer = self.apply(SWITCH_5_BIT_3, auth="cookie", host="attacker.example:%d" %
+                            self.screen.port)
+        self.assertEqual(answer.status, 403)
+        self.assertEqual(state_bits(self.state), {})
+
+    def test_a_change_from_another_origin_is_refused_whatever_it_carries(self):
+        port = self.screen.port
+        for origin in ("http://evil.example", "null", "http://127.0.0.1:%d" % (port + 1),
+                       "https://127.0.0.1:%d" % port, "http://127.0.0.1:%d.evil.example" % port):
+            for auth in ("cookie", "bearer"):
+                with self.subTest(origin=origin, auth=auth):
+                    answer = self.apply(SWITCH_5_BIT_3, auth=auth, headers={"Origin": origin})
+                    self.assertEqual(answer.status, 403)
+                    answer = self.screen.request("POST", "/api/port", body='{"index": 0}',
+                                                 auth=auth, headers={"Origin": origin})
+                    self.assertEqual(answer.status, 403)
+        self.assertEqual(state_bits(self.state), {})
+        answer = self.apply(SWITCH_5_BIT_3, auth="cookie",
+                            headers={"Origin": "http://127.0.0.1:%d" % port})
+        self.assertEqual(answer.status, 200)
+        self.assertEqual(state_bits(self.state)[5], "00000100")
+
+
+class Limits(ScreenTest):
+    LIMIT = 1 << 20
+
+    def test_a_body_over_1_mib_gets_413_and_is_not_applied(self):
+        document = profile(SWITCH_5_BIT_3)
+        at_limit = document + " " * (self.LIMIT - len(document))
+        answer = self.screen.request("POST", "/api/apply?check=1", body=at_limit)
+        self.assertEqual(answer.status, 200)
+        answer = self.screen.request("POST", "/api/apply", body=at_limit + " ")
+        self.assertEqual(answer.status, 413)
+        self.assertFalse(answer.json()["ok"])
+        self.assertEqual(state_bits(self.state), {})
+
+    def test_oversized_headers_get_431(self):
+        answer = self.screen.request("GET", "/api/read", headers={"X-Filler": "x" * 9000})
+        self.assertEqual(answer.status, 431)
+
+    def test_malformed_json_gets_400_with_the_utilitys_sentence(self):
+        answer = self.screen.request("POST", "/api/apply", body='{"format": "prncfg-profile",')
+        self.assertEqual(answer.status, 400)
+        error = answer.json()["error"]
+        self.assertEqual(error["kind"], "file")
+        self.assertEqual(error["message"], "The profile (uploaded) is not valid JSON at line 1, "
+                         "column 29: the file ends before the JSON does.")
+        answer = self.screen.request("POST", "/api/port", body="{index: 1}")
+        self.assertEqual(answer.status, 400)
+        self.assertIn("is not valid JSON at line 1, column 2", answer.json()["error"]["message"])
+
+    def test_a_port_is_chosen_by_index_only(self):
+        ports = self.screen.request("GET", "/api/ports").json()
+        for body in ('{"index": %d}' % len(ports["ports"]), '{"index": -1}', '{"index": "0"}',
+                     '{"uri": "sim:/tmp/x"}', '{"path": "/dev/ttyS0"}', "[0]"):
+            with self.subTest(body=body):
+                answer = self.screen.request("POST", "/api/port", body=body)
+                self.assertEqual(answer.status, 400)
+        self.assertEqual(self.screen.request("GET", "/api/ports").json(), ports)
+
+    def test_switch_lists(self):
+        for query, numbers in (("1,5,8", [1, 5, 8]), ("1-3,8", [1, 2, 3, 8]), ("7", [7]),
+                               ("", None), ("0", None), ("9-3", None), ("1-300", None),
+                               ("1,,2", None), ("a", None), ("1-", None)):
+            with self.subTest(query=query):
+                answer = self.screen.request("GET", "/api/read?switches=" + query)
+                if numbers is None:
+                    self.assertEqual(answer.status, 400)
+                    self.assertEqual(answer.json()["error"]["kind"], "usage")
+                else:
+                    self.assertEqual(answer.status, 200)
+                    self.assertEqual([s["number"] for s in answer.json()["switches"]], numbers)
+
+    def test_every_answer_carries_the_safety_headers(self):
+        for path, auth, host in (("/", "cookie", None), ("/app.js", "bearer", None),
+                                 ("/api/read", "bearer", None), ("/api/read", None, None),
+                                 ("/api/read", "bearer", "evil.example"), ("/nothing", "bearer",
+                                                                           None)):
+            with self.subTest(path=path, auth=auth, host=host):
+                answer = self.screen.request("GET", path, auth=auth, host=host)
+                for name, value in SAFETY_HEADERS.items():
+                    self.assertTrue((answer.header(name) or "").startswith(value), name)
+
+
+class Operations(ScreenTest):
+    def test_apply_then_read_gives_the_state_files_bits(self):
+        answer = self.apply({5: "22222122", 8: "10000001"})
+        self.assertEqual(answer.status, 200)
+        doc = answer.json()
+        self.assertEqual((doc["command"], doc["changed"], doc["check"]), ("apply", True, False))
+        state = state_bits(self.state)
+        self.assertEqual((state[5], state[8]), ("00000100", "10000001"))
+        read = self.screen.request("GET", "/api/read?switches=1-8").json()
+        self.assertEqual({s["number"]: s["bits"] for s in read["switches"]},
+                         {n: state[n] for n in range(1, 9)})
+        self.assertEqual(read["switches"][4]["hex"], "04")
+
+    def test_check_mode_reports_and_changes_nothing(self):
+        self.apply({1: "00000001"})
+        before = state_bits(self.state)
+        answer = self.screen.request("POST", "/api/apply?check=1", body=profile(SWITCH_5_BIT_3))
+        doc = answer.json()
+        self.assertEqual((doc["check"], doc["changed"]), (True, True))
+        self.assertEqual(doc["switches"], [{"number": 5, "before": "00000000", "after": "00000100",
+                                            "changed": True, "bits": [3]}])
+        self.assertEqual(state_bits(self.state), before)
+
+    def test_documents_are_those_the_utility_prints(self):
+        self.apply({5: "22222122", 6: "11110000"})
+        port = "sim:" + self.state
+        for path, args in (("/api/read?switches=1-8", ["read"] + [str(n) for n in range(1, 9)]),
+                           ("/api/read?switches=5,6", ["read", "5", "6"]),
+                           ("/api/settings", ["settings", "get"])):
+            with self.subTest(path=path):
+                utility = run_prncfg("--json", "--port", port, *args)
+                self.assertEqual(utility.returncode, 0, utility.stderr)
+                self.assertEqual(self.screen.request("GET", path).json(), json.loads(utility.stdout))
+
+    def test_the_backup_download_is_a_file_restore_reads(self):
+        self.apply({5: "22222122", 8: "10000000"})
+        answer = self.screen.request("GET", "/api/backup")
+        self.assertEqual(answer.status, 200)
+        self.assertIn("attachment", answer.header("content-disposition"))
+        backup = os.path.join(self.folder.name, "downloaded.json")
+        with open(backup, "w", encoding="utf-8") as f:
+            f.write(answer.body)
+        other = "sim:" + os.path.join(self.folder.name, "other.json")
+        # By its name in its folder: on Windows a word starting with / is an option.
+        restored = run_prncfg("--port", other, "restore", "downloaded.json", cwd=self.folder.name)
+        self.assertEqual(restored.returncode, 0, restored.stderr)
+        compared = run_prncfg("--port", "sim:" + self.state, "diff", "downloaded.json",
+                              cwd=self.folder.name)
+        self.assertEqual(compared.returncode, 0, compared.stdout)
+        self.assertEqual(state_bits(os.path.join(self.folder.name, "other.json"))[8], "10000000")
+
+    def test_a_backup_file_applies_as_a_restore(self):
+        backup = json.dumps({"format": "prncfg-switches", "version": 1,
+                             "switches": [{"number": 2, "bits": "01010101"}]})
+        answer = self.screen.request("POST", "/api/apply", body=backup)
+        self.assertEqual(answer.status, 200, answer.body)
+        self.assertEqual(state_bits(self.state)[2], "01010101")
+
+    def test_a_printer_failure_is_the_utilitys_message(self):
+        with Screen(port="sim:?silent", global_args=["--timeout", "200"]) as silent:
+            answer = silent.request("GET", "/api/read?switches=1")
+            self.assertEqual(answer.status, 502)
+            utility = run_prncfg("--json", "--timeout", "200", "--port", "sim:?silent", "read", "1")
+            self.assertEqual(answer.json(), json.loads(utility.stdout))
+
+
+class OneOperationAtATime(ScreenTest):
+    # The first writes answer busy, 500 ms apart: an operation that lasts.
+    port_options = "?busy=5"
+
+    def test_a_second_operation_while_one_runs_gets_409(self):
+        first = {}
+        thread = threading.Thread(target=lambda: first.update(answer=self.apply(SWITCH_5_BIT_3)))
+        thread.start()
+        deadline = time.monotonic() + 10
+        while not self.screen.request("GET", "/api/progress").json()["running"]:
+            self.assertLess(time.monotonic(), deadline, "the operation never started")
+            time.sleep(0.02)
+        # Progress is answered meanwhile: the library's report of the step under way.
+        progress = self.screen.request("GET", "/api/progress").json()
+        self.assertIn(progress["label"], ("Reading", "Writing"))
+        self.assertTrue(0 <= progress["percent"] <= 100)
+        for method, path, body in (("GET", "/api/read", None), ("GET", "/api/settings", None),
+                                   ("GET", "/api/backup", None),
+                                   ("POST", "/api/apply", profile({5: "22222022"})),
+                                   ("POST", "/api/port", '{"index": 1}')):
+            with self.subTest(path=path):
+                self.assertEqual(self.screen.request(method, path, body=body).status, 409)
+        self.assertEqual(self.screen.request("GET", "/api/ports").json()["current"], 0)
+        thread.join(30)
+        self.assertEqual(first["answer"].status, 200)
+        self.assertEqual(state_bits(self.state)[5], "00000100")
+
+
+class Ports(unittest.TestCase):
+    def test_without_port_the_screen_starts_on_the_list_with_the_practice_printer(self):
+        found = json.loads(run_prncfg("--json", "ports").stdout)["ports"]
+        with Screen() as screen:
+            ports = screen.request("GET", "/api/ports").json()
+            self.assertIsNone(ports["current"])
+            # The machine's ports as `prncfg ports` finds them, then the practice printer.
+            self.assertEqual([p["uri"] for p in ports["ports"][:-1]], [p["uri"] for p in found])
+            self.assertEqual([p["index"] for p in ports["ports"]], list(range(len(found) + 1)))
+            self.assertTrue(ports["ports"][-1]["uri"].startswith("sim:"))
+            practice = len(found)
+            answer = screen.request("GET", "/api/read")
+            self.assertEqual(answer.status, 400)
+            self.assertIn("No port is chosen", answer.json()["error"]["message"])
+            chosen = screen.request("POST", "/api/port", body='{"index": %d}' % practice)
+            self.assertEqual(chosen.json()["current"], practice)
+            # The practice printer keeps its switches from one request to the next.
+            screen.request("POST", "/api/apply", body=profile(SWITCH_5_BIT_3))
+            read = screen.request("GET", "/api/read?switches=5").json()
+            self.assertEqual(read["switches"][0]["bits"], "00000100")
+
+    def test_the_port_given_comes_first_and_the_practice_printer_after_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state.json")
+            with Screen(port="sim:" + state) as screen:
+                ports = screen.request("GET", "/api/ports").json()
+                self.assertEqual(ports["current"], 0)
+                self.assertEqual(ports["ports"][0]["uri"], "sim:" + state)
+                practice = len(ports["ports"]) - 1
+                self.assertTrue(ports["ports"][practice]["uri"].startswith("sim:"))
+                self.assertNotEqual(ports["ports"][practice]["uri"], "sim:" + state)
+                screen.request("POST", "/api/port", body='{"index": %d}' % practice)
+                screen.request("POST", "/api/apply", body=profile(SWITCH_5_BIT_3))
+                self.assertEqual(state_bits(state), {})
+
+
+class Lifecycle(unittest.TestCase):
+    def test_the_first_line_is_the_address_and_with_json_a_document(self):
+        with Screen(port="sim:") as screen:
+            self.assertRegex(screen.first_line, r"^http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64}$")
+        with Screen(port="sim:", global_args=["--json"]) as screen:
+            doc = json.loads(screen.first_line)
+            self.assertEqual((doc["ok"], doc["command"]), (True, "ui"))
+            self.assertTrue(doc["url"].startswith("http://127.0.0.1:"))
+
+    @unittest.skipIf(under_wrapper(), "Ctrl-C reaches a program under Wine in its own way")
+    def test_ctrl_c_stops_with_status_0_and_closes_the_port(self):
+        with Screen(port="sim:") as screen:
+            self.assertEqual(screen.request("GET", "/api/read").status, 200)
+            self.assertEqual(screen.stop(), 0)
+            with self.assertRaises(OSError):
+                socket.create_connection(("127.0.0.1", screen.port), timeout=2).close()
+
+    @unittest.skipIf(under_wrapper(), "Ctrl-C reaches a program under Wine in its own way")
+    def test_ctrl_c_during_a_write_lets_it_finish(self):
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state.json")
+            with Screen(port="sim:" + state + "?busy=4") as screen:
+                answers = {}
+                thread = threading.Thread(target=lambda: answers.update(
+                    write=screen.request("POST", "/api/apply", body=profile(SWITCH_5_BIT_3))))
+                thread.start()
+                while not screen.request("GET", "/api/progress").json()["running"]:
+                    time.sleep(0.02)
+                self.assertEqual(screen.stop(), 0)
+                thread.join(30)
+                self.assertIn(answers["write"].status, (200, 503))
+                # The write went out whole: the printer left user setting mode.
+                self.assertEqual(state_bits(state)[5], "00000100")
+                self.assertIn("stopping once the operation under way is done", screen.stderr())
+
+    def test_wildcards_and_names_are_refused_for_listen(self):
+        for listen in ("0.0.0.0:0", "[::]:0", "localhost:0", "127.0.0.1", "127.0.0.1:99999",
+                       "::1:0"):
+            with self.subTest(listen=listen):
+                result = run_prncfg("ui", "--no-browser", "--listen", listen)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("--listen", result.stderr)
+
+    def test_another_address_is_served_with_a_warning_and_answers_to_it_only(self):
+        address = non_loopback_address()
+        if address is None:
+            self.skipTest("this machine has no address beside loopback")
+        with Screen(port="sim:", args=["--listen", address + ":0"]) as screen:
+            self.assertEqual(screen.host, address)
+            answer = screen.request("GET", "/api/read?switches=1")
+            self.assertEqual(answer.status, 200)
+            answer = screen.request("GET", "/api/read?switches=1",
+                                    host="127.0.0.1:%d" % screen.port)
+            self.assertEqual(answer.status, 403)
+            screen.stop()
+            self.assertIn("anyone who can reach that address and has the token can change the "
+                          "printer", screen.stderr())
+
+
+def non_loopback_address():
+    """An IPv4 address of this machine's own beside 127.0.0.1, if any."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        probe.connect(("192.0.2.1", 9))  # no packet is sent for a UDP connect
+        address = probe.getsockname()[0]
+    except OSError:
+        return None
+    finally:
+        probe.close()
+    return None if address.startswith("127.") else address
+
+
+if __name__ == "__main__":
+    unittest.main()
