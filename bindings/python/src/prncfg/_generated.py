@@ -101,9 +101,15 @@ RESULTS = [(1, 'PRNCFG_OK', 'Done', 'none'),
 
 # The PRNCFG_PORT_ERR_* results of prncfg_port.h: (code, name, meaning).
 PORT_ERRORS = [(-2001, 'PRNCFG_PORT_ERR_ARGUMENT', 'a required argument is NULL, or *port is not NULL'),
- (-2002, 'PRNCFG_PORT_ERR_URI', 'the URI is malformed: unknown kind, bad option or value'),
- (-2003, 'PRNCFG_PORT_ERR_NOT_FOUND', 'no such device, state file folder or host'),
- (-2004, 'PRNCFG_PORT_ERR_REFUSED', 'the device is in use or the host refused the connection'),
+ (-2002,
+  'PRNCFG_PORT_ERR_URI',
+  'the URI is malformed: unknown kind, bad option or value, a control character, or a kind '
+  'this system lacks (usblp: on Windows)'),
+ (-2003, 'PRNCFG_PORT_ERR_NOT_FOUND', 'no such device node or host'),
+ (-2004,
+  'PRNCFG_PORT_ERR_REFUSED',
+  "the device or the virtual printer's state file is in use, or the host refused the "
+  'connection'),
  (-2005, 'PRNCFG_PORT_ERR_PERMISSION', 'the system denied access to the device or file'),
  (-2006, 'PRNCFG_PORT_ERR_TOO_MANY', 'PRNCFG_PORT_MAX_OPEN ports are open in this process'),
  (-2007, 'PRNCFG_PORT_ERR_OPEN', 'the port could not be opened for another reason'),
