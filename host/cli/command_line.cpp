@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/commands/command_table.h"
+#include "cli/output/listing.h"
 
 namespace prncfg::cli {
 namespace {
@@ -72,16 +73,6 @@ std::vector<std::string> TopWords() {
     if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
   }
   return words;
-}
-
-// "a, b and c".
-std::string Listed(const std::vector<std::string>& words) {
-  std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
-    text += words[i];
-  }
-  return text;
 }
 
 }  // namespace
@@ -213,13 +204,8 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
     for (const Command* c : AllCommands()) {
       if (c->name.rfind(command + " ", 0) == 0) words.push_back(c->name.substr(command.size() + 1));
     }
-    std::string choices;
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (i > 0) choices += i + 1 == words.size() ? " or " : ", ";
-      choices += words[i];
-    }
-    return "'" + command + "' needs a command of its own: " + choices + ". See prncfg " + command +
-           " --help.";
+    return "'" + command + "' needs a command of its own: " + Listed(words, " or ") +
+           ". See prncfg " + command + " --help.";
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
     // "file is required": a positional argument is missing.

@@ -10,7 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/commands/command_table.h"
 #include "cli/output/console.h"
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "cli/output/output.h"
 
 int main(int argc, char** argv) {

@@ -13,8 +13,10 @@
 
 namespace prncfg::host::files {
 
-// What a path names, a symbolic link counting as what it points to.
-enum class TargetState { kMissing, kRegular, kDirectory, kOther };
+// What a path names, a symbolic link counting as what it points to;
+// kLinkLoop: a chain of links that never ends (a -> b -> a), which names
+// nothing and must not be replaced by a file either.
+enum class TargetState { kMissing, kRegular, kDirectory, kOther, kLinkLoop };
 TargetState StateOf(const std::string& path);
 
 // A file's identity: device and inode on POSIX, volume serial number and
@@ -72,8 +74,8 @@ ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string
 // that a reader sees the old contents or the new, never a mix, also after a
 // crash: a temporary file TARGET.tmp.XXXXXX in the target's folder is
 // written, flushed to disk and moved over the target (on POSIX the folder is
-// flushed too). An existing target that is not a regular file is refused and
-// left as it is. A new file gets the permissions a program gives its user's
+// flushed too). An existing target that is not a regular file, or a loop of
+// links, is refused and left as it is. A new file gets the permissions a program gives its user's
 // files; a replaced one keeps its own. Returns "" when done, else why not as
 // "STEP: REASON"; no temporary file is left.
 std::string ReplaceRegularFile(const std::string& path, const std::string& contents);

@@ -5,6 +5,7 @@
 #include "cli/commands/command.h"
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
+#include "cli/printer/read_back.h"
 #include "cli/printer/switch_text.h"
 #include "cli/printer/switch_writing.h"
 
@@ -105,7 +106,7 @@ std::string BitLines(const Outcome& outcome) {
   std::string text;
   for (size_t i = 0; i < 8; ++i) {
     const std::string& description = outcome.wanted->bitDescriptions[i];
-    const SettingOption* option = outcome.wanted->options[i];
+    const PrncfgOption* option = outcome.wanted->options[i];
     if (description.empty() && option == nullptr) continue;
     const std::string bit = "bit " + std::to_string(i + 1);
     const std::string value = outcome.after.bits[i] == outcome.before.bits[i]
@@ -183,7 +184,10 @@ int Run(const Invocation& in) {
   if (backupTarget == kStandardStream) {
     throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
   }
-  if (!backupTarget.empty()) CheckBackupTarget(backupTarget, in.arguments.Text("profile"));
+  if (!backupTarget.empty()) {
+    CheckBackupTarget(backupTarget, {in.arguments.Text("profile"), in.global.port,
+                                     !in.arguments.Flag(Force().name)});
+  }
 
   Session session(in.global);
   Records wanted;
@@ -199,13 +203,13 @@ int Run(const Invocation& in) {
   std::string backup;
   if (!writes.empty() && !check) {
     if (!backupTarget.empty()) {
-      SaveBackup(backupTarget, before);
+      SaveBackup(backupTarget, before, in.global.port);
       backup = backupTarget;
     }
     session.WriteSwitches(writes);
     if (!in.arguments.Flag(NoVerify().name)) {
       Records found = RecordsFor(writes);
-      session.ReadSwitches(found);
+      ReadBack(SwitchNames(writes), [&] { session.ReadSwitches(found); });
       TakeReadBack(outcomes, found);
     }
   }
@@ -229,7 +233,7 @@ const Command kApplyCommand{
      Flag("--check", "Only report what would change; send no set command"),
      ValueOption("--backup", "FILE", "Save the touched switches' bits to FILE before changing any",
                  ValueKind::kFile),
-     NoVerify()},
+     Force(), NoVerify()},
     {{"prncfg apply shop.json --check", "what the profile would change; nothing is sent"},
      {"prncfg --port tcp:192.168.1.50 apply shop.json", "only the bits that differ, in one set"},
      {"prncfg apply shop.json --backup before.json", "saving the touched switches' bits first"}},

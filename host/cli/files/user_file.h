@@ -1,8 +1,8 @@
 // Files the user names on the command line, as inputs: read whole only when
-// they are regular files of sane size, parsed as JSON with our own messages.
+// they are regular files of sane size (their JSON is read by the file rules'
+// strict reader, files/strict_json.h).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace prncfg::cli {
@@ -26,14 +26,6 @@ struct UserFile {
   // regular file (a directory, FIFO or device), cannot be read or is larger
   // than kMaxUserFileBytes.
   std::string Read() const;
-
-  // The JSON of `content`. Throws a file Failure that says where the parser
-  // stopped and why ("... is not valid JSON at line 2, column 12: unexpected
-  // '1'."), that the file is not JSON at all (binary bytes) or that a number
-  // is too large; no message of the JSON library reaches the user.
-  nlohmann::ordered_json Parse(
-      const std::string& content,
-      const nlohmann::ordered_json::parser_callback_t& callback = nullptr) const;
 };
 
 }  // namespace prncfg::cli

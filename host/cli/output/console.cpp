@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 
 namespace prncfg::cli {
 namespace {

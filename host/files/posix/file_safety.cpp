@@ -44,7 +44,9 @@ constexpr size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
 
 TargetState StateOf(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return TargetState::kMissing;
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ELOOP ? TargetState::kLinkLoop : TargetState::kMissing;
+  }
   if (S_ISREG(info.st_mode)) return TargetState::kRegular;
   if (S_ISDIR(info.st_mode)) return TargetState::kDirectory;
   return TargetState::kOther;
@@ -150,6 +152,7 @@ std::string ReplaceRegularFile(const std::string& path, const std::string& conte
   const std::string target = ReplacementTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (!exists && errno == ELOOP) return "checking the target: it is a loop of links";
   if (exists && S_ISDIR(existing.st_mode)) return "checking the target: it is a directory";
   if (exists && !S_ISREG(existing.st_mode)) {
     return "checking the target: it is not a regular file (a device, FIFO or socket)";

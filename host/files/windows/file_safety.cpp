@@ -59,7 +59,10 @@ constexpr size_t kTempSuffixLength = 6;
 
 TargetState StateOf(const std::string& path) {
   HANDLE handle = OpenToLook(path);
-  if (handle == INVALID_HANDLE_VALUE) return TargetState::kMissing;
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? TargetState::kLinkLoop
+                                                         : TargetState::kMissing;
+  }
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
   const DWORD type = GetFileType(handle);
@@ -175,6 +178,7 @@ std::string ReplaceRegularFile(const std::string& path, const std::string& conte
   const std::string target = ReplacementTarget(path);
   const TargetState state = StateOf(target);
   if (state == TargetState::kDirectory) return "checking the target: it is a directory";
+  if (state == TargetState::kLinkLoop) return "checking the target: it is a loop of links";
   if (state == TargetState::kOther) {
     return "checking the target: it is not a regular file (a device or a pipe)";
   }
