@@ -38,13 +38,14 @@ std::string WhereItStopped(const std::string& content, size_t byte) {
 
 }  // namespace
 
-std::string ParseStrictJson(const std::string& content, json& document) {
+std::string ParseStrictJson(const std::string& content, json& document, size_t* widest) {
   if (LooksBinary(content)) return "is not a JSON file.";
   // The keys of each object open at the moment (arrays hold a set too, left
   // empty, so that the stack follows the nesting); a hash set keeps the
   // check linear in the keys.
   std::vector<std::unordered_set<std::string>> open;
   std::string duplicate;
+  size_t most = 0;
   const auto callback = [&](int, json::parse_event_t event, json& parsed) {
     using Event = json::parse_event_t;
     if (event == Event::object_start || event == Event::array_start) open.emplace_back();
@@ -55,6 +56,7 @@ std::string ParseStrictJson(const std::string& content, json& document) {
         !open.back().insert(parsed.get<std::string>()).second) {
       duplicate = parsed.get<std::string>();
     }
+    if (event == Event::key && !open.empty()) most = std::max(most, open.back().size());
     return true;
   };
   try {
@@ -66,6 +68,7 @@ std::string ParseStrictJson(const std::string& content, json& document) {
   } catch (const json::exception&) {
     return "is not valid JSON.";
   }
+  if (widest != nullptr) *widest = most;
   if (!duplicate.empty()) return "gives the key \"" + duplicate + "\" twice in one object.";
   return "";
 }

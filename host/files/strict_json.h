@@ -17,6 +17,11 @@ namespace prncfg::host::files {
 // one wins, so neither does here). The document is a nlohmann::json, whose
 // objects are sorted maps: a file of many keys costs their count times its
 // logarithm, never its square.
-std::string ParseStrictJson(const std::string& content, nlohmann::json& document);
+// `widest`, when given, receives the most keys any one object holds, so that
+// a format whose objects are small can refuse a file before it reads it in an
+// order-keeping structure (whose cost grows with the square of an object's
+// keys).
+std::string ParseStrictJson(const std::string& content, nlohmann::json& document,
+                            size_t* widest = nullptr);
 
 }  // namespace prncfg::host::files

@@ -18,7 +18,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-UserFile BackupInput(const std::string& path) { return {path, "backup file"}; }
+UserFile BackupInput(const std::string& path) { return {path, kBackupFileKind}; }
 
 [[noreturn]] void Bad(const std::string& path, const std::string& what) {
   throw FileError(BackupInput(path).Named() + " " + what);
@@ -88,11 +88,8 @@ std::vector<MemorySwitchRecord> ParseBackup(std::istream& in, const std::string&
 
 std::vector<MemorySwitchRecord> ParseBackupText(const std::string& content,
                                                 const std::string& path) {
+  // The reader refuses a profile when it reads for a backup file.
   const Profile file = ReadSwitchFile(BackupInput(path), content);
-  if (file.format != kBackupFormat) {
-    Bad(path, "is not a prncfg switch backup (its \"format\" is not \"" +
-                  std::string(kBackupFormat) + "\"); prncfg apply takes a profile.");
-  }
   std::vector<MemorySwitchRecord> records;
   for (const WantedSwitch& wanted : file.switches) records.push_back(wanted.bits);
   return records;

@@ -23,6 +23,8 @@ constexpr const char* kProfileKeys[] = {"format", "version", "description", "swi
 // Keys beyond these are ignored, so that a file of a later version reads.
 constexpr const char* kBackupTextKeys[] = {"description", "created", "port", "prncfgVersion"};
 constexpr const char* kSwitchKeys[] = {"number", "bits", "description", "bitDescriptions"};
+// The most keys an object of a profile can hold: "settings" with every option.
+constexpr size_t kMaxProfileObjectKeys = std::size(kPrncfgOptions);
 
 template <size_t N>
 bool IsOneOf(const std::string& key, const char* const (&known)[N]) {
@@ -58,9 +60,13 @@ class SwitchFileReader {
 
   Profile Read(const std::string& content) {
     json doc;
-    const std::string flaw = host::files::ParseStrictJson(content, doc);
+    size_t widest = 0;
+    const std::string flaw = host::files::ParseStrictJson(content, doc, &widest);
     if (!flaw.empty()) throw FileError(file_.Named() + " " + flaw);
-    if (!doc.is_object()) Bad("", "the file must be a JSON object");
+    if (!doc.is_object()) {
+      if (ForBackup()) NotABackup();
+      Bad("", "the " + file_.kind + " must be a JSON object");
+    }
     ReadFormat(doc);
     backup_ = profile_.format == kBackupFormat;
     for (const auto& [key, value] : doc.items()) {
@@ -78,7 +84,24 @@ class SwitchFileReader {
       }
     }
     if (doc.contains("switches")) ReadSwitches(doc.at("switches"));
-    if (!backup_ && doc.contains("settings")) ReadSettings(doc.at("settings"));
+    if (!backup_ && doc.contains("settings")) {
+      // No object of a profile holds more keys than its sixteen options, so
+      // a wider one is refused here, before the file is read again in the
+      // order-keeping structure that gives the options in the file's order
+      // (switches only options reach are added in that order).
+      if (widest > kMaxProfileObjectKeys) {
+        Bad("", "it holds an object of " + std::to_string(widest) +
+                    " keys, more than any object of a profile has (" +
+                    std::to_string(kMaxProfileObjectKeys) + ")");
+      }
+      const auto ordered = nlohmann::ordered_json::parse(content);
+      const auto settings = ordered.find("settings");
+      std::vector<std::string> order;
+      if (settings->is_object()) {
+        for (const auto& item : settings->items()) order.push_back(item.key());
+      }
+      ReadSettings(doc.at("settings"), order);
+    }
     if (profile_.switches.empty()) {
       Bad("", "it wants nothing; give at least one entry in \"switches\" or \"settings\"");
     }
@@ -91,8 +114,16 @@ class SwitchFileReader {
                     ".");
   }
 
+  // restore and diff read backups only, and say so in their own words.
+  bool ForBackup() const { return file_.kind == kBackupFileKind; }
+  [[noreturn]] void NotABackup() const {
+    throw FileError(file_.Named() + " is not a prncfg switch backup (its \"format\" is not \"" +
+                    kBackupFormat + "\"); prncfg apply takes profiles.");
+  }
+
   void ReadFormat(const json& doc) {
     const auto format = doc.find("format");
+    if (ForBackup() && (format == doc.end() || *format != kBackupFormat)) NotABackup();
     if (format == doc.end() || !format->is_string() ||
         (*format != kProfileFormat && *format != kBackupFormat)) {
       Bad("format", "must be \"" + std::string(kProfileFormat) + "\" (or \"" + kBackupFormat +
@@ -107,8 +138,7 @@ class SwitchFileReader {
                                   version->get<double>() == static_cast<double>(kProfileVersion)));
     if (!one) {
       Bad("version", "must be " + std::to_string(kProfileVersion) +
-                         (version == doc.end() ? "" : ", not " + version->dump()) +
-                         "; this prncfg reads version " + std::to_string(kProfileVersion));
+                         (version == doc.end() ? "" : ", not " + version->dump()));
     }
   }
 
@@ -174,9 +204,10 @@ class SwitchFileReader {
 
   // Each option becomes the bit it stands for; it may agree with what the
   // switch's bits or another option ask of that bit, never contradict it.
-  void ReadSettings(const json& settings) {
+  void ReadSettings(const json& settings, const std::vector<std::string>& order) {
     if (!settings.is_object()) Bad("settings", "must map option names to \"on\" or \"off\"");
-    for (const auto& [name, value] : settings.items()) {
+    for (const std::string& name : order) {
+      const json& value = settings.at(name);
       const std::string key = "settings." + name;
       const PrncfgOption* option = ExactOption(name);
       if (option == nullptr) {

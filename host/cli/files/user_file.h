@@ -14,6 +14,9 @@ constexpr const char* kStandardStream = "-";
 // huge file from filling memory.
 constexpr size_t kMaxUserFileBytes = 1 << 20;
 
+// The kind of a file that restore and diff read.
+constexpr const char* kBackupFileKind = "backup file";
+
 // One input file: its path and what it is called in messages.
 struct UserFile {
   std::string path;  // "-" is standard input
