@@ -4,9 +4,11 @@
 #include "cli/files/profile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "cli/files/backup_file.h"
 #include "cli/output/failure.h"
@@ -45,6 +47,16 @@ const PrncfgOption* ExactOption(const std::string& name) {
     if (name == option->name) return option;
   }
   return nullptr;
+}
+
+// The value of a whole number: an integer, or a number with nothing after
+// its point (5.0 is 5, as JSON Schema's "integer" counts it); nullopt else.
+std::optional<double> Whole(const json& value) {
+  if (value.is_number_integer()) return value.get<double>();
+  if (value.is_number_float() && std::floor(value.get<double>()) == value.get<double>()) {
+    return value.get<double>();
+  }
+  return std::nullopt;
 }
 
 // Where a wanted bit came from, for conflict messages: the key that asked for
@@ -132,10 +144,7 @@ class SwitchFileReader {
     profile_.format = format->get<std::string>();
     const auto version = doc.find("version");
     // 1.0 is the number 1 written another way; 1.5, "1" and true are not.
-    const bool one =
-        version != doc.end() && ((version->is_number_integer() && *version == kProfileVersion) ||
-                                 (version->is_number_float() &&
-                                  version->get<double>() == static_cast<double>(kProfileVersion)));
+    const bool one = version != doc.end() && Whole(*version) == kProfileVersion;
     if (!one) {
       Bad("version", "must be " + std::to_string(kProfileVersion) +
                          (version == doc.end() ? "" : ", not " + version->dump()));
@@ -161,17 +170,19 @@ class SwitchFileReader {
         Bad(where + "." + key, "is not a switch key (known: " + KnownList(kSwitchKeys) + ")");
       }
     }
-    const auto number = entry.find("number");
-    if (number == entry.end() || !number->is_number_integer() || *number < 1 || *number > 255) {
+    const auto found = entry.find("number");
+    const auto number = found == entry.end() ? std::nullopt : Whole(*found);
+    if (!number || *number < 1 || *number > 255) {
       Bad(where + ".number", "must be a switch number from 1 to 255");
     }
+    const auto switchNumber = static_cast<uint8_t>(*number);
     // Numbers are 1..255, so a list longer than that fails here by its 256th
     // entry at the latest: the search stays short whatever the file's size.
-    if (Find(number->get<uint8_t>()) != profile_.switches.end()) {
-      Bad(where + ".number", "names switch " + number->dump() + " a second time");
+    if (Find(switchNumber) != profile_.switches.end()) {
+      Bad(where + ".number", "names switch " + std::to_string(switchNumber) + " a second time");
     }
     WantedSwitch wanted{};
-    wanted.bits.number = number->get<uint8_t>();
+    wanted.bits.number = switchNumber;
     const auto bits = entry.find("bits");
     if (bits == entry.end() || !bits->is_string() ||
         !ParseBits(bits->get<std::string>(), !backup_, wanted.bits)) {
