@@ -212,7 +212,7 @@ PRNCFG_STATIC_ASSERT(sizeof(PortInterface) == 136, port_size_32);
 /**
  * One memory switch: its number and the values of its bits 1 to 8 (bits[0] is
  * bit 1). After a read each value is 0 or 1. For a write, 0 and 1 set the bit,
- * 2 leaves it as it is, and any other value is sent as 0.
+ * 2 (PRNCFG_BIT_KEEP) leaves it as it is, and any other value is sent as 0.
  */
 typedef struct MemorySwitchRecord {
   uint8_t number;
@@ -220,6 +220,9 @@ typedef struct MemorySwitchRecord {
 } MemorySwitchRecord;
 
 PRNCFG_STATIC_ASSERT(sizeof(MemorySwitchRecord) == 9, switch_record_size);
+
+/** A bit value of a record to write: leave the printer's bit as it is. */
+#define PRNCFG_BIT_KEEP 2
 
 /* Selection bits of PrinterSetting.selectMask, one per option member. */
 #define PRNCFG_SELECT_SWITCH5_BIT3 0x00000001u

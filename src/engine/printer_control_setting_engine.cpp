@@ -10,8 +10,6 @@
 namespace prncfg {
 namespace {
 
-constexpr uint8_t kKeepBit = 2;
-
 // The position of each group's record, or -1 for a group with no selected
 // member; positions are consecutive in switch order.
 struct Layout {
@@ -87,7 +85,7 @@ ResultCode CPrinterControlSettingEngine::WritePrinterSetting(
   if (result != PRNCFG_OK) return result;
   MemorySwitchRecord* records = Records(array);
   for (int i = 0; i < layout.count; ++i) {
-    std::memset(records[i].bits, kKeepBit, sizeof(records[i].bits));
+    std::memset(records[i].bits, PRNCFG_BIT_KEEP, sizeof(records[i].bits));
   }
 
   // Rows are in assignment order, so a later member overwrites a shared bit.

@@ -1,48 +1,46 @@
 // The fixed tables from port and builder statuses to result codes, searched in
-// order; a status without a row is PRNCFG_ERR_PORT_CLOSED.
+// order; a status in no row is PRNCFG_ERR_PORT_CLOSED.
 #include "engine/status_translation.h"
 
 namespace prncfg {
 namespace {
 
+// One row: the statuses first..last, inclusive.
 template <typename Status>
 struct Translation {
-  Status status;
+  Status first;
+  Status last;
   ResultCode result;
 };
 
 constexpr Translation<PortStatus> kPortStatuses[] = {
-    {0x00000000, PRNCFG_OK},
-    {0x80000000, PRNCFG_ERR_PORT_CLOSED},
-    {0x80000001, PRNCFG_ERR_PORT},
-    {0x80000002, PRNCFG_ERR_PORT},
-    {0x80000003, PRNCFG_ERR_NO_RESPONSE},
-    {0x80000004, PRNCFG_ERR_MEMORY},
-    {0x80000005, PRNCFG_ERR_PRINTER},
-    {0x80000006, PRNCFG_ERR_PRINTER},
-    {0x80000007, PRNCFG_ERR_PRINTER},
-    {0x80000008, PRNCFG_ERR_PRINTER},
-    {0x80000009, PRNCFG_ERR_PRINTER},
-    {0x8000000A, PRNCFG_ERR_PRINTER},
+    {PRNCFG_PORT_OK, PRNCFG_PORT_OK, PRNCFG_OK},
+    {PRNCFG_PORT_NOT_OPEN, PRNCFG_PORT_NOT_OPEN, PRNCFG_ERR_PORT_CLOSED},
+    {PRNCFG_PORT_IO_ERROR, PRNCFG_PORT_DISCONNECTED, PRNCFG_ERR_PORT},
+    {PRNCFG_PORT_NO_DATA, PRNCFG_PORT_NO_DATA, PRNCFG_ERR_NO_RESPONSE},
+    {PRNCFG_PORT_NO_MEMORY, PRNCFG_PORT_NO_MEMORY, PRNCFG_ERR_MEMORY},
+    // Busy among them.
+    {PRNCFG_PORT_REFUSED_FIRST, PRNCFG_PORT_REFUSED_LAST, PRNCFG_ERR_PRINTER},
 };
 
+// Every status value has its row, also those that no encoder returns today.
 constexpr Translation<BuildStatus> kBuildStatuses[] = {
-    {0, PRNCFG_OK},
-    {1, PRNCFG_ERR_NOT_BUILT},
-    {2, PRNCFG_ERR_MEMORY},
-    {3, PRNCFG_ERR_BUFFER_TOO_SMALL},
-    {4, PRNCFG_ERR_UNSUPPORTED},
-    {5, PRNCFG_ERR_BUILD_RESERVED},
-    {6, PRNCFG_ERR_BAD_RESPONSE},
-    {7, PRNCFG_ERR_NO_SWITCH_LENGTH},
-    {8, PRNCFG_ERR_TOO_MANY_RECORDS},
-    {9, PRNCFG_ERR_PRINTER},
+    {BUILD_OK, BUILD_OK, PRNCFG_OK},
+    {BUILD_BAD_ARGUMENT, BUILD_BAD_ARGUMENT, PRNCFG_ERR_NOT_BUILT},
+    {2, 2, PRNCFG_ERR_MEMORY},
+    {BUILD_BUFFER_TOO_SMALL, BUILD_BUFFER_TOO_SMALL, PRNCFG_ERR_BUFFER_TOO_SMALL},
+    {BUILD_UNSUPPORTED, BUILD_UNSUPPORTED, PRNCFG_ERR_UNSUPPORTED},
+    {5, 5, PRNCFG_ERR_BUILD_RESERVED},
+    {BUILD_REPLY_INVALID, BUILD_REPLY_INVALID, PRNCFG_ERR_BAD_RESPONSE},
+    {7, 7, PRNCFG_ERR_NO_SWITCH_LENGTH},
+    {BUILD_TOO_MANY_RECORDS, BUILD_TOO_MANY_RECORDS, PRNCFG_ERR_TOO_MANY_RECORDS},
+    {9, 9, PRNCFG_ERR_PRINTER},
 };
 
 template <typename Status, std::size_t N>
 ResultCode Translate(const Translation<Status> (&table)[N], Status status) {
   for (const auto& row : table) {
-    if (row.status == status) return row.result;
+    if (row.first <= status && status <= row.last) return row.result;
   }
   return PRNCFG_ERR_PORT_CLOSED;
 }

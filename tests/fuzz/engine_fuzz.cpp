@@ -16,17 +16,17 @@
 #include "fake_platform.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "printer_port.h"
+#include "scripted_port.h"
 
 namespace prncfg::fuzz {
 namespace {
 
 using test::FakePlatform;
-using test::kOptionMembers;
+using test::kSettingMembers;
 using test::Operation;
+using test::PortCall;
 using test::PortCallArgs;
-using test::PortCallKind;
-using test::PrinterPort;
+using test::ScriptedPort;
 
 constexpr int kMaxCalls = 4;
 // A read costs one exchange per record; longer ones add time, not paths.
@@ -34,10 +34,22 @@ constexpr int32_t kMaxReadRecords = 300;
 
 // Statuses a misbehaving port answers: the header's, and some it never names.
 constexpr PortStatus kStatuses[] = {
-    PRNCFG_PORT_OK,      PRNCFG_PORT_NOT_OPEN,  PRNCFG_PORT_FAILURE, PRNCFG_PORT_FAILURE_2,
-    PRNCFG_PORT_NO_DATA, PRNCFG_PORT_NO_MEMORY, PRNCFG_PORT_REFUSED, 0x80000006u,
-    PRNCFG_PORT_BUSY,    0x80000008u,           0x80000009u,         PRNCFG_PORT_REFUSED_LAST,
-    0x8000000Bu,         0x00000001u,           0x7FFFFFFFu,         0xFFFFFFFFu,
+    PRNCFG_PORT_OK,
+    PRNCFG_PORT_NOT_OPEN,
+    PRNCFG_PORT_IO_ERROR,
+    PRNCFG_PORT_DISCONNECTED,
+    PRNCFG_PORT_NO_DATA,
+    PRNCFG_PORT_NO_MEMORY,
+    PRNCFG_PORT_REFUSED_FIRST,
+    PRNCFG_PORT_REFUSED_FIRST + 1,
+    PRNCFG_PORT_BUSY,
+    PRNCFG_PORT_BUSY + 1,
+    PRNCFG_PORT_REFUSED_LAST - 1,
+    PRNCFG_PORT_REFUSED_LAST,
+    PRNCFG_PORT_REFUSED_LAST + 1,
+    0x00000001u,
+    0x7FFFFFFFu,
+    0xFFFFFFFFu,
 };
 
 // Counts at and beyond the edges; the first three give -25, the next four
@@ -116,7 +128,7 @@ class EngineRun {
   FuzzInput in_;
   FakePlatform platform_;
   host::VirtualPrinter* printer_ = nullptr;
-  PrinterPort* port_ = nullptr;
+  ScriptedPort* port_ = nullptr;
   EngineHandle engine_ = nullptr;
   Progress progress_;
   bool registered_ = false;
@@ -151,11 +163,11 @@ PortStatus EngineRun::OnPortCall(const PortCallArgs& call) {
   perturbed_ = true;
   PortStatus status = (action & 0x02) != 0 ? Pick(kStatuses, in_.Byte()) : PRNCFG_PORT_OK;
   switch (call.kind) {
-    case PortCallKind::kWriteCheck:
-    case PortCallKind::kPrepareHook:
+    case PortCall::kWriteCheck:
+    case PortCall::kPrepareHook:
       if ((action & 0x02) == 0) status = port_->Pass(call);
       break;
-    case PortCallKind::kWrite: {
+    case PortCall::kWrite: {
       const uint8_t how = in_.Byte();
       uint32_t real = call.size;
       if (how % 3 == 1) real = 0;
@@ -164,7 +176,7 @@ PortStatus EngineRun::OnPortCall(const PortCallArgs& call) {
       *call.count = Reported(real, call.size);
       break;
     }
-    case PortCallKind::kRead: {
+    case PortCall::kRead: {
       const uint8_t how = in_.Byte();
       uint32_t real = 0;
       if (how % 2 == 0) {
@@ -232,7 +244,7 @@ void EngineRun::SwitchCall(bool write) {
   }
   const std::vector<MemorySwitchRecord> before = records;
   const test::SwitchState stateBefore = test::StateOf(*printer_);
-  const int callsBefore = port_->calls();
+  const int callsBefore = port_->callCount();
 
   MemorySwitchRecord* array = noArray ? nullptr : records.data();
   const int32_t result = write ? SetMemorySwitchSettings(engine_, count, array)
@@ -245,7 +257,7 @@ void EngineRun::SwitchCall(bool write) {
     Require(result == PRNCFG_ERR_TOO_MANY_RECORDS, where + ": too many records were not refused");
   }
   if (result == PRNCFG_ERR_PARAMETER || result == PRNCFG_ERR_TOO_MANY_RECORDS) {
-    Require(port_->calls() == callsBefore, where + ": a refused call used the port");
+    Require(port_->callCount() == callsBefore, where + ": a refused call used the port");
   }
 
   if (write) {
@@ -279,13 +291,14 @@ void EngineRun::SettingCall(bool write) {
   std::memset(&setting, in_.Byte(), sizeof setting);  // the filler included
   const uint16_t on = in_.Uint16();
   const uint8_t wide = in_.Byte();
-  for (std::size_t i = 0; i < std::size(kOptionMembers); ++i) {
+  for (std::size_t i = 0; i < std::size(kSettingMembers); ++i) {
     // Any non-zero value is on; some are only a high bit.
-    setting.*kOptionMembers[i] = (on >> i) & 1 ? ((wide >> (i % 8)) & 1 ? 0x80000000u : 1u) : 0;
+    setting.*kSettingMembers[i].field =
+        (on >> i) & 1 ? ((wide >> (i % 8)) & 1 ? 0x80000000u : 1u) : 0;
   }
   if (!write && (wide & 1) != 0) {
     // A read target whose members hold what a read never stores.
-    for (auto member : kOptionMembers) setting.*member = 0xA5A5A5A5u;
+    for (const auto& m : kSettingMembers) setting.*m.field = 0xA5A5A5A5u;
   }
   const uint8_t how = in_.Byte();
   switch (how % 4) {
@@ -308,7 +321,7 @@ void EngineRun::SettingCall(bool write) {
   const PrinterSetting before = setting;
   const test::SwitchState stateBefore = test::StateOf(*printer_);
   const bool wasInUserMode = printer_->InUserMode();
-  const int callsBefore = port_->calls();
+  const int callsBefore = port_->callCount();
   const int records = test::SettingRecords(setting.selectMask);
 
   PrinterSetting* target = noRecord ? nullptr : &setting;
@@ -318,7 +331,7 @@ void EngineRun::SettingCall(bool write) {
   const std::string where = Where(operation);
   if (noRecord || records == 0) {
     Require(result == PRNCFG_ERR_PARAMETER, where + ": unusable arguments were not refused");
-    Require(port_->calls() == callsBefore, where + ": a refused call used the port");
+    Require(port_->callCount() == callsBefore, where + ": a refused call used the port");
   }
   if (write) {
     RequireHolds(test::CheckUnchanged(&before, &setting, sizeof setting), where);
@@ -398,7 +411,8 @@ Observed EngineRun::Go() {
   }
   host::VirtualPrinter printer(options);
   for (int n = 1; n <= 255; ++n) printer.SetSwitch(n, static_cast<uint8_t>(n * (seed | 1)));
-  PrinterPort port(printer);
+  ScriptedPort port;
+  port.Connect(printer);
   port.intercept = [this](const PortCallArgs& call) { return OnPortCall(call); };
   printer_ = &printer;
   port_ = &port;
@@ -458,7 +472,7 @@ Observed EngineRun::Go() {
   Finalize(&engine_);
   Require(engine_ == nullptr, "Finalize left the handle set");
   Require(platform_.liveBlocks() == 0, "a block was not released");
-  seen_.portCalls = port.letters();
+  seen_.portCalls = port.CallLetters();
   seen_.printerLog = printer.Log();
   seen_.state = test::StateOf(printer);
   return seen_;

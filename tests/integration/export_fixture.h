@@ -9,7 +9,6 @@
 
 #include "fake_platform.h"
 #include "printer_bytes.h"
-#include "printer_on_port.h"
 #include "scripted_port.h"
 
 namespace prncfg::test {

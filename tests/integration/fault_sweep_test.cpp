@@ -15,7 +15,7 @@
 
 #include "export_contract.h"
 #include "fake_platform.h"
-#include "printer_port.h"
+#include "scripted_port.h"
 
 namespace prncfg::test {
 namespace {
@@ -32,16 +32,11 @@ struct StatusRow {
   int32_t result;
 };
 constexpr StatusRow kStatuses[] = {
-    {PRNCFG_PORT_NOT_OPEN, -9999},
-    {PRNCFG_PORT_FAILURE, -60},
-    {PRNCFG_PORT_FAILURE_2, -60},
-    {PRNCFG_PORT_NO_DATA, -64},
-    {PRNCFG_PORT_NO_MEMORY, -45},
-    {0x80000005u, -50},
-    {0x80000006u, -50},
-    {PRNCFG_PORT_BUSY, -50},
-    {0x80000008u, -50},
-    {0x80000009u, -50},
+    {PRNCFG_PORT_NOT_OPEN, -9999},        {PRNCFG_PORT_IO_ERROR, -60},
+    {PRNCFG_PORT_DISCONNECTED, -60},      {PRNCFG_PORT_NO_DATA, -64},
+    {PRNCFG_PORT_NO_MEMORY, -45},         {PRNCFG_PORT_REFUSED_FIRST, -50},
+    {PRNCFG_PORT_REFUSED_FIRST + 1, -50}, {PRNCFG_PORT_BUSY, -50},
+    {PRNCFG_PORT_BUSY + 1, -50},          {PRNCFG_PORT_REFUSED_LAST - 1, -50},
     {PRNCFG_PORT_REFUSED_LAST, -50},
 };
 
@@ -115,8 +110,8 @@ CallData AllSettings(bool forWriting) {
   data.setting.skipEnter = 0;
   data.setting.skipExit = 0;
   if (forWriting) {
-    for (size_t i = 0; i < std::size(kOptionMembers); ++i) {
-      data.setting.*kOptionMembers[i] = i % 2 == 0 ? 0u : (i == 3 ? 0x80000000u : 1u);
+    for (size_t i = 0; i < std::size(kSettingMembers); ++i) {
+      data.setting.*kSettingMembers[i].field = i % 2 == 0 ? 0u : (i == 3 ? 0x80000000u : 1u);
     }
   }
   return data;
@@ -172,7 +167,8 @@ RunOutcome RunWithFault(const Scenario& scenario, const Fault& fault, int32_t ex
   host::VirtualPrinter printer(options);
   for (int n = 1; n <= kSwitches; ++n) printer.SetSwitch(n, kInitial[n]);
   const SwitchState before = StateOf(printer);
-  PrinterPort port(printer);
+  ScriptedPort port;
+  port.Connect(printer);
   port.intercept = [&](const PortCallArgs& call) -> PortStatus {
     if (call.index != fault.portCall) return port.Pass(call);
     switch (fault.way) {
@@ -207,9 +203,9 @@ RunOutcome RunWithFault(const Scenario& scenario, const Fault& fault, int32_t ex
 
   CallData data = scenario.input;
   outcome.result = Call(scenario.operation, engine, data);
-  outcome.portCalls = port.calls();
+  outcome.portCalls = port.callCount();
   outcome.allocations = platform.allocations();
-  outcome.letters = port.letters();
+  outcome.letters = port.CallLetters();
 
   const Operation op = scenario.operation;
   EXPECT_TRUE(IsDocumentedResult(op, outcome.result)) << outcome.result;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "export_fixture.h"
+#include "setting_members.h"
 
 namespace prncfg::test {
 namespace {
@@ -10,21 +11,11 @@ namespace {
 using PrinterSettings = ExportTest;
 
 using Member = uint32_t PrinterSetting::*;
-constexpr Member kDirectMembers[] = {
-    &PrinterSetting::switch5Bit3, &PrinterSetting::switch5Bit4,    &PrinterSetting::switch6Bit1,
-    &PrinterSetting::switch8Bit3, &PrinterSetting::switch6Bit1Alt, &PrinterSetting::switch1Bit1,
-    &PrinterSetting::switch1Bit5, &PrinterSetting::switch8Bit8,    &PrinterSetting::switch8Bit1,
-    &PrinterSetting::switch8Bit2, &PrinterSetting::switch8Bit4,    &PrinterSetting::switch8Bit5,
-};
-constexpr Member kInvertedMembers[] = {
-    &PrinterSetting::switch8Bit8Inverted, &PrinterSetting::switch8Bit1Inverted,
-    &PrinterSetting::switch5Bit1Inverted, &PrinterSetting::switch8Bit6Inverted};
 
 PrinterSetting Filled(uint32_t value, uint32_t mask) {
   PrinterSetting setting;
   std::memset(&setting, 0xEE, sizeof setting);  // filler and flags show any stray write
-  for (Member m : kDirectMembers) setting.*m = value;
-  for (Member m : kInvertedMembers) setting.*m = value;
+  for (const SettingMember& m : kSettingMembers) setting.*m.field = value;
   setting.selectMask = mask;
   setting.skipEnter = 0;
   setting.skipExit = 0;
@@ -124,8 +115,9 @@ TEST_F(PrinterSettings, ReadAllOnesAndAllZeros) {
     EXPECT_EQ(port.sent(),
               Join({kPrepare, ReadRequest(1), ReadRequest(5), ReadRequest(6), ReadRequest(8)}));
     const uint32_t direct = switchValue != 0 ? 1 : 0;
-    for (Member m : kDirectMembers) EXPECT_EQ(setting.*m, direct);
-    for (Member m : kInvertedMembers) EXPECT_EQ(setting.*m, 1 - direct);
+    for (const SettingMember& m : kSettingMembers) {
+      EXPECT_EQ(setting.*m.field, m.inverted ? 1 - direct : direct);
+    }
     // Nothing but the option members was written.
     EXPECT_EQ(setting.selectMask, before.selectMask);
     EXPECT_EQ(setting.skipEnter, before.skipEnter);
@@ -165,9 +157,8 @@ TEST_F(PrinterSettings, FailedReadLeavesTheRecordAlone) {
 
   // Also when the first switches were read before the failure.
   printer.Faults().silent = false;
-  port.onAccepted = [&, inner = port.onAccepted](const Bytes& bytes) {
+  port.onAccepted = [&](const Bytes&) {
     if (printer.Log().size() >= 3) printer.Faults().silent = true;
-    inner(bytes);
   };
   EXPECT_EQ(GetPrinterSetting(engine, &setting), -64);
   EXPECT_EQ(std::memcmp(&copy, &setting, sizeof setting), 0);

@@ -42,6 +42,34 @@ TEST_F(ReadSwitches, ProgressReports) {
   }
 }
 
+// A host that looks at the records from its callback sees each record's bits
+// by the time the read reports it.
+TEST_F(ReadSwitches, ProgressFollowsTheStoredBits) {
+  struct Watch {
+    const MemorySwitchRecord* records;
+    std::vector<int> storedAtReport;  // records holding their new bits at each report
+  };
+  printer.SetSwitch(1, 0b00000001);
+  printer.SetSwitch(2, 0b00000010);
+  printer.SetSwitch(3, 0b00000100);
+  MemorySwitchRecord records[3] = {
+      {1, {9, 9, 9, 9, 9, 9, 9, 9}}, {2, {9, 9, 9, 9, 9, 9, 9, 9}}, {3, {9, 9, 9, 9, 9, 9, 9, 9}}};
+  Watch watch{records, {}};
+  ASSERT_EQ(RegisterCallback(
+                engine,
+                [](int32_t, void* context) -> int32_t {
+                  auto* w = static_cast<Watch*>(context);
+                  int stored = 0;
+                  for (int i = 0; i < 3; ++i) stored += w->records[i].bits[0] != 9 ? 1 : 0;
+                  w->storedAtReport.push_back(stored);
+                  return 0;
+                },
+                &watch),
+            PRNCFG_OK);
+  ASSERT_EQ(GetMemorySwitchSettings(engine, 3, records), PRNCFG_OK);
+  EXPECT_EQ(watch.storedAtReport, (std::vector<int>{0, 1, 2, 3, 3}));
+}
+
 TEST_F(ReadSwitches, UnusableArgumentsSendNothing) {
   MemorySwitchRecord record{1, {}};
   EXPECT_EQ(GetMemorySwitchSettings(engine, 0, &record), -25);
@@ -68,9 +96,8 @@ TEST_F(ReadSwitches, SilentPrinterAfterTheFirstReply) {
   printer.SetSwitch(1, 0x01);
   MemorySwitchRecord records[2] = {{1, {}}, {2, {5, 5, 5, 5, 5, 5, 5, 5}}};
   // Answer the first request only.
-  port.onAccepted = [&, inner = port.onAccepted](const Bytes& bytes) {
+  port.onAccepted = [&](const Bytes&) {
     if (printer.Log().size() >= 2) printer.Faults().silent = true;
-    inner(bytes);
   };
   EXPECT_EQ(GetMemorySwitchSettings(engine, 2, records), -64);
   EXPECT_EQ(records[0].bits[0], 1);

@@ -10,7 +10,7 @@ static const uint8_t kReply[] = {0x37, 0x21, '0', '0', '0', '0', '0', '1', '0', 
 
 static PortStatus PortRead(uint8_t* buffer, uint32_t size, uint32_t* received, uint32_t timeout) {
   (void)timeout;
-  if (size < sizeof kReply) return PRNCFG_PORT_FAILURE;
+  if (size < sizeof kReply) return PRNCFG_PORT_IO_ERROR;
   memcpy(buffer, kReply, sizeof kReply);
   *received = sizeof kReply;
   return PRNCFG_PORT_OK;

@@ -17,35 +17,6 @@ constexpr int32_t kSetSwitchResults[] = {-9998, -25, -9992, -50, -64, -45, -60, 
 constexpr int32_t kGetSettingResults[] = {-9998, -25, -64, -9991, -45, -50, -60, -9999};
 constexpr int32_t kSetSettingResults[] = {-9998, -25, -50, -64, -45, -60, -9999};
 
-struct Member {
-  uint32_t PrinterSetting::*field;
-  uint32_t select;
-  uint8_t switchNumber;
-  uint8_t bit;
-  bool inverted;
-};
-
-// Grouped by switch in the order 1, 5, 6, 8, and within a switch in the order
-// in which a write assigns them: of two members on one bit, the later wins.
-constexpr Member kMembers[] = {
-    {&PrinterSetting::switch1Bit1, PRNCFG_SELECT_SWITCH1_BIT1, 1, 1, false},
-    {&PrinterSetting::switch1Bit5, PRNCFG_SELECT_SWITCH1_BIT5, 1, 5, false},
-    {&PrinterSetting::switch5Bit1Inverted, PRNCFG_SELECT_SWITCH5_BIT1_INVERTED, 5, 1, true},
-    {&PrinterSetting::switch5Bit3, PRNCFG_SELECT_SWITCH5_BIT3, 5, 3, false},
-    {&PrinterSetting::switch5Bit4, PRNCFG_SELECT_SWITCH5_BIT4, 5, 4, false},
-    {&PrinterSetting::switch6Bit1, PRNCFG_SELECT_SWITCH6_BIT1, 6, 1, false},
-    {&PrinterSetting::switch6Bit1Alt, PRNCFG_SELECT_SWITCH6_BIT1_ALT, 6, 1, false},
-    {&PrinterSetting::switch8Bit3, PRNCFG_SELECT_SWITCH8_BIT3, 8, 3, false},
-    {&PrinterSetting::switch8Bit8Inverted, PRNCFG_SELECT_SWITCH8_BIT8_INVERTED, 8, 8, true},
-    {&PrinterSetting::switch8Bit1Inverted, PRNCFG_SELECT_SWITCH8_BIT1_INVERTED, 8, 1, true},
-    {&PrinterSetting::switch8Bit8, PRNCFG_SELECT_SWITCH8_BIT8, 8, 8, false},
-    {&PrinterSetting::switch8Bit1, PRNCFG_SELECT_SWITCH8_BIT1, 8, 1, false},
-    {&PrinterSetting::switch8Bit2, PRNCFG_SELECT_SWITCH8_BIT2, 8, 2, false},
-    {&PrinterSetting::switch8Bit4, PRNCFG_SELECT_SWITCH8_BIT4, 8, 4, false},
-    {&PrinterSetting::switch8Bit5, PRNCFG_SELECT_SWITCH8_BIT5, 8, 5, false},
-    {&PrinterSetting::switch8Bit6Inverted, PRNCFG_SELECT_SWITCH8_BIT6_INVERTED, 8, 6, true},
-};
-
 template <std::size_t N>
 bool Contains(const int32_t (&codes)[N], int32_t result) {
   return std::find(std::begin(codes), std::end(codes), result) != std::end(codes);
@@ -161,7 +132,7 @@ std::string CheckSettingRead(const PrinterSetting& before, const PrinterSetting&
   auto* beforeBytes = reinterpret_cast<const uint8_t*>(&before);
   auto* afterBytes = reinterpret_cast<const uint8_t*>(&after);
   std::array<bool, sizeof(PrinterSetting)> mayChange{};
-  for (const Member& m : kMembers) {
+  for (const SettingMember& m : kSettingMembers) {
     if ((before.selectMask & m.select) == 0) continue;
     const uint32_t value = after.*m.field;
     if (value != 0 && value != 1) return "a selected member is not 0 or 1";
@@ -201,7 +172,7 @@ void ApplyWrite(SwitchState& state, const MemorySwitchRecord* records, int32_t c
 }
 
 void ApplySettingWrite(SwitchState& state, const PrinterSetting& setting) {
-  for (const Member& m : kMembers) {
+  for (const SettingMember& m : kSettingMembers) {
     if ((setting.selectMask & m.select) == 0) continue;
     const bool bitOn = (setting.*m.field != 0) != m.inverted;
     const uint8_t mask = static_cast<uint8_t>(1u << (m.bit - 1));
@@ -237,7 +208,7 @@ std::string CheckSwitchesMatch(const std::vector<MemorySwitchRecord>& read,
 }
 
 std::string CheckSettingMatches(const PrinterSetting& read, const host::VirtualPrinter& printer) {
-  for (const Member& m : kMembers) {
+  for (const SettingMember& m : kSettingMembers) {
     if ((read.selectMask & m.select) == 0) continue;
     const bool bitOn = ((printer.Switch(m.switchNumber) >> (m.bit - 1)) & 1) != 0;
     if (read.*m.field != static_cast<uint32_t>(bitOn != m.inverted)) {

@@ -13,22 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "setting_members.h"
 #include "sim/virtual_printer.h"
 
 namespace prncfg::test {
-
-// The sixteen option members of PrinterSetting, in the order the record
-// declares them.
-inline constexpr uint32_t PrinterSetting::*kOptionMembers[] = {
-    &PrinterSetting::switch5Bit3,         &PrinterSetting::switch5Bit4,
-    &PrinterSetting::switch6Bit1,         &PrinterSetting::switch8Bit3,
-    &PrinterSetting::switch8Bit8Inverted, &PrinterSetting::switch6Bit1Alt,
-    &PrinterSetting::switch1Bit1,         &PrinterSetting::switch1Bit5,
-    &PrinterSetting::switch8Bit1Inverted, &PrinterSetting::switch8Bit8,
-    &PrinterSetting::switch5Bit1Inverted, &PrinterSetting::switch8Bit1,
-    &PrinterSetting::switch8Bit2,         &PrinterSetting::switch8Bit4,
-    &PrinterSetting::switch8Bit5,         &PrinterSetting::switch8Bit6Inverted,
-};
 
 enum class Operation { kGetSwitches, kSetSwitches, kGetSetting, kSetSetting };
 

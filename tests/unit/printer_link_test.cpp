@@ -120,8 +120,16 @@ TEST_F(PrinterLink, SendAllScenarios) {
 
     EXPECT_EQ(fresh.engine.SendAll(c.length, data.data(), &sentCount), c.result);
     std::vector<uint32_t> offered;
+    int pausesSoFar = 0;
     for (const auto& call : fresh.port.calls()) {
       if (call.kind == test::PortCall::kWrite) {
+        // The pause after a busy answer comes before the next write, not after it.
+        const size_t previous = offered.size() - 1;
+        const bool afterBusy =
+            !offered.empty() && previous < c.writes.size() && c.writes[previous].status == kBusy;
+        EXPECT_EQ(call.pausesBefore, pausesSoFar + (afterBusy ? 1 : 0))
+            << "write " << offered.size();
+        pausesSoFar = call.pausesBefore;
         offered.push_back(call.size);
         EXPECT_EQ(call.timeout, PRNCFG_TIMEOUT_INFINITE);
         // Every write offers the bytes behind those already accepted.

@@ -212,7 +212,7 @@ static PortStatus PRNCFG_CALL PortWrite(const uint8_t* buffer, uint32_t size, ui
     taken = size < 3 ? size : 3;
     status = PRNCFG_PORT_BUSY;
   }
-  if (printer.inputLength + taken > sizeof printer.input) return PRNCFG_PORT_FAILURE;
+  if (printer.inputLength + taken > sizeof printer.input) return PRNCFG_PORT_IO_ERROR;
   memcpy(printer.input + printer.inputLength, buffer, taken);
   printer.inputLength += taken;
   while (printer.inputLength > 0 && ParseOne()) {

@@ -19,7 +19,7 @@ static PortStatus PRNCFG_CALL PortRead(uint8_t* buffer, uint32_t size, uint32_t*
                                        uint32_t timeout) {
   uint32_t i;
   (void)timeout;
-  if (size < sizeof kSwitchState) return PRNCFG_PORT_FAILURE;
+  if (size < sizeof kSwitchState) return PRNCFG_PORT_IO_ERROR;
   for (i = 0; i < sizeof kSwitchState; ++i) buffer[i] = kSwitchState[i];
   *received = sizeof kSwitchState;
   return PRNCFG_PORT_OK;
