@@ -10,6 +10,7 @@
 
 #include "cli/commands/command_table.h"
 #include "cli/output/listing.h"
+#include "sim/decimal_option.h"
 
 namespace prncfg::cli {
 namespace {
@@ -34,7 +35,7 @@ void Bind(CLI::App& app, const Argument& argument, Arguments& into) {
   option->type_name(argument.valueName);
   if (!argument.defaultValue.empty()) option->capture_default_str();
   if (argument.kind == ValueKind::kNumber) {
-    option->check(CLI::Range(argument.minimum, argument.maximum));
+    option->transform(host::DecimalOption(argument.minimum, argument.maximum));
   }
   if (argument.required) option->required();
 }

@@ -21,11 +21,13 @@
 #include <iostream>
 #include <string>
 
+#include "sim/decimal_option.h"
 #include "sim/line_server.h"
 #include "sim/persistent_printer.h"
 
 namespace {
 
+using prncfg::host::DecimalOption;
 using prncfg::host::GarbleMode;
 using prncfg::host::LineServer;
 using prncfg::host::PersistentPrinter;
@@ -97,10 +99,11 @@ void SplitEndpoint(const std::string& text, std::string* host, std::string* port
       *host = host->substr(1, host->size() - 2);
     }
   }
-  if (port->empty() || port->find_first_not_of("0123456789") != std::string::npos ||
-      port->size() > 5 || std::stoi(*port) > 65535 || host->empty()) {
+  const auto number = prncfg::host::ParseDecimal(*port, 0, 65535);
+  if (!number || host->empty()) {
     UsageDie("--tcp takes [ADDR:]PORT with PORT from 0 to 65535, not '" + text + "'.");
   }
+  *port = std::to_string(*number);
 }
 
 int Listen(const std::string& endpoint, std::string* uri) {
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--pty", pty, "Serve a pseudo-terminal instead of TCP")->excludes("--tcp");
   app.add_option("--switches", options.switches, "Number of memory switches kept (1 to 255)")
-      ->check(CLI::Range(1, 255))
+      ->transform(DecimalOption(1, 255))
       ->type_name("N (1 to 255)")
       ->capture_default_str();
   app.add_option("--state", options.stateFile,
@@ -234,14 +237,14 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"header", "no-nul"}))
       ->type_name("header|no-nul");
   app.add_option("--chunk", chunk, "Fault: deliver replies in pieces of at most N bytes")
-      ->check(CLI::Range(1, 65535))
+      ->transform(DecimalOption(1, 65535))
       ->type_name("N (1 to 65535)");
   app.add_option("--chunk-gap-ms", options.faults.chunkGapMs, "Pause between two pieces of a reply")
-      ->check(CLI::Range(0, 60000))
+      ->transform(DecimalOption(0, 60000))
       ->type_name("MS (0 to 60000)");
   app.add_option("--baud", options.faults.baud,
                  "Pace reply bytes like a serial line at this rate (10 bits a character)")
-      ->check(CLI::Range(50, 4000000))
+      ->transform(DecimalOption(50, 4000000))
       ->type_name("N (50 to 4000000)");
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
   // The tool's own version, then that of the public header it was built with.

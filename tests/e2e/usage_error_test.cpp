@@ -354,3 +354,51 @@ TEST_F(UsageErrors, BadProfilesSendNothing) {
 
 }  // namespace
 }  // namespace prncfg::e2e
+
+namespace prncfg::e2e {
+namespace {
+
+// Every numeric option of both programs is decimal, and the value checked is
+// the value used: "0x2710" is refused rather than read as 0, and "010" is ten.
+TEST(NumericOptions, AreDecimalInBothPrograms) {
+  for (const std::string value :
+       {"0x2710", "1e3", "+5", "-1", " 5", "5 ", "", "99999999999999999999"}) {
+    SCOPED_TRACE("'" + value + "'");
+    RunResult result = RunProgram(kCli, {"--port", "sim:", "--timeout", value, "read", "1"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("--timeout wants MS, a number from 1 to 600000"), std::string::npos)
+        << result.err;
+    result = RunProgram(kSim, {"--tcp", "127.0.0.1:0", "--switches", value}, 20000);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("--switches"), std::string::npos) << result.err;
+  }
+  // Leading zeros are decimal too, in either program.
+  RunResult result = RunProgram(kCli, {"--port", "sim:", "--timeout", "0800", "read", "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  TempDir dir;
+  SimServer server({"--tcp", "127.0.0.1:0", "--switches", "010"}, dir.File("sim-stderr.txt"));
+  result = RunProgram(kCli, {"--port", server.uri(), "--timeout", "300", "read", "10"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  result = RunProgram(kCli, {"--port", server.uri(), "--timeout", "300", "read", "11"});
+  EXPECT_EQ(result.status, 1) << result.err;
+}
+
+// The help texts say what a value is in the program's own words, without
+// the parser library's filler ("INT in [1 - 600000]").
+TEST(HelpTexts, CarryNoParserFiller) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"read", "--help"},
+        std::vector<std::string>{"write", "--help"}, std::vector<std::string>{"apply", "--help"}}) {
+    const RunResult result = RunProgram(kCli, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.find(" in ["), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(":INT"), std::string::npos) << result.out;
+  }
+  const RunResult result = RunProgram(kSim, {"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.find(" in ["), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find(":INT"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace prncfg::e2e
