@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace prncfg::host::files {
 
@@ -88,7 +89,10 @@ void RemoveLeftovers(const std::string& path);
 // An exclusive lock on a file, held as long as the object lives. The lock is
 // taken on PATH.lock beside the file rather than on the file itself: every
 // save replaces the file, and a lock held on the replaced one would guard
-// nothing.
+// nothing. The holder removes PATH.lock when it lets go, so that lock files
+// do not pile up beside state files; a process that was waiting on the
+// removed file sees that the name now leads elsewhere (or nowhere) and takes
+// the lock again on the name, so two holders never hold two different files.
 class FileLock {
  public:
   enum class Outcome {
@@ -103,8 +107,10 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  explicit FileLock(intptr_t handle) : handle_(handle) {}
+  FileLock(intptr_t handle, std::string lockPath)
+      : handle_(handle), lockPath_(std::move(lockPath)) {}
   intptr_t handle_;
+  std::string lockPath_;  // removed on release; empty when it is not ours to remove
 };
 
 }  // namespace prncfg::host::files

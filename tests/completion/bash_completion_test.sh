@@ -13,7 +13,8 @@ source "$script"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch a.json b.json state.json
+# A state file in use keeps its lock file and perhaps a save's temporary file beside it.
+touch a.json b.json state.json state.json.lock state.json.tmp.a1B2c3
 mkdir sub
 touch sub/inner.json
 

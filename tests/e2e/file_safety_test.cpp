@@ -197,6 +197,44 @@ TEST_F(FileSafety, ConcurrentRunsKeepBothWrites) {
   EXPECT_EQ(saved.at(2), "00000001");
 }
 
+// The lock beside a state file lasts as long as its holder: none is left
+// after a command or a prncfg-sim ends, while a running prncfg-sim keeps it.
+TEST_F(FileSafety, NoLockFileOutlivesItsHolder) {
+  const std::string lock = state_ + ".lock";
+  ASSERT_EQ(Cli({"set", "1.1=1"}).status, 0);
+  EXPECT_FALSE(FileExists(lock));
+  ASSERT_EQ(Cli({"read", "1"}).status, 0);
+  EXPECT_FALSE(FileExists(lock));
+  {
+    SimServer server({"--tcp", "127.0.0.1:0", "--state", state_}, dir_.File("sim-stderr.txt"));
+    EXPECT_TRUE(FileExists(lock));
+    EXPECT_EQ(RunProgram(kCli, {"--port", server.uri(), "set", "2.1=1"}).status, 0);
+    server.process().Stop();
+  }
+  EXPECT_FALSE(FileExists(lock));
+  EXPECT_EQ(StateSwitches(state_).at(2), "00000001");
+}
+
+// Six runs on one state file, each setting its own bit and holding the
+// printer for about half a second (busy=1), started 150 ms apart: later ones
+// arrive after a holder has let go and removed the lock file while earlier
+// ones still wait on the removed one. Every run still waits for the one
+// before it, so every bit is kept.
+TEST_F(FileSafety, ManyConcurrentRunsKeepEveryWrite) {
+  const RunResult result = RunProgram(
+      "/bin/sh",
+      {"-c",
+       "for bit in 1 2 3 4 5 6; do "
+       "\"$0\" --port \"sim:$1?busy=1\" --timeout 30000 -q set 3.$bit=1 & pids=\"$pids $!\"; "
+       "sleep 0.15; done; status=0; for pid in $pids; do wait $pid || status=1; done; "
+       "exit $status",
+       kCli, state_},
+      120000);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(StateSwitches(state_).at(3), "00111111");
+  EXPECT_FALSE(FileExists(state_ + ".lock"));
+}
+
 TEST_F(FileSafety, ASaveRemovesTheLeftoversOfKilledSaves) {
   const std::vector<std::string> leftovers = {"state.json.tmp.a1B2c3", "state.json.tmp.ZZZZZZ"};
   const std::vector<std::string> others = {"state.json.tmp.too-long", "other.json.tmp.a1B2c3"};
