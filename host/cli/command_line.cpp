@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kExitStatuses =
     "Exit status: 0 done, 1 printer or port failure, 2 usage error or bad file,\n"
-    "3 diff found differences.";
+    "3 diff (or apply --exit-code) found differences, 130 interrupted.";
 
 void Bind(CLI::App& app, const Argument& argument, Arguments& into) {
   if (argument.kind == ValueKind::kFlag) {

@@ -76,7 +76,7 @@ expect "prncfg --v" --version
 expect "prncfg read --j" --json
 expect "prncfg apply --ch" --check
 expect "prncfg settings set switch8Bit1=on --skip-e" --skip-enter --skip-exit
-expect "prncfg apply -" --backup --check --force --help --json --no-verify --port --quiet --timeout --trace -q
+expect "prncfg apply -" --backup --check --exit-code --force --help --json --no-verify --port --quiet --timeout --trace -q
 
 # Port URIs: the kinds, a state file after sim:, devices after serial: and usblp:.
 expect "prncfg --port t" tcp:

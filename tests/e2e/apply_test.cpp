@@ -98,6 +98,16 @@ TEST_P(Apply, OneChangedSwitchIsAChange) {
   EXPECT_EQ(ApplyJson({})["changed"], false);
 }
 
+// --exit-code answers a drift check by the status, as diff does; without it
+// the status stays 0.
+TEST_P(Apply, ExitCodeSaysWhetherThePrinterDiffered) {
+  ApplyJson({"--check"}, 0);
+  ApplyJson({"--check", "--exit-code"}, 3);
+  EXPECT_EQ(ApplyJson({"--exit-code"}, 3)["changed"], true);
+  ApplyJson({"--check", "--exit-code"}, 0);
+  ApplyJson({"--exit-code"}, 0);
+}
+
 TEST_P(Apply, CheckReportsWhatWouldChangeAndLeavesThePrinter) {
   const std::string before = ReadFile(printer_.state_file());
   const std::string backup = dir_.File("backup.json");

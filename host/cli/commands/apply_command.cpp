@@ -219,7 +219,9 @@ int Run(const Invocation& in) {
   } else if (!in.output.Quiet()) {
     in.output.Text(ReportText(profile, outcomes, check, backup));
   }
-  return kExitOk;
+  // --exit-code: a drift check answers by its status, as diff does.
+  const bool differed = ChangedCount(outcomes) > 0;
+  return in.arguments.Flag("--exit-code") && differed ? kExitDifferent : kExitOk;
 }
 
 }  // namespace
@@ -231,10 +233,13 @@ const Command kApplyCommand{
     {Positional("profile", "PROFILE", "The profile: wanted switch bits and options",
                 ValueKind::kFile, true, false),
      Flag("--check", "Only report what would change; send no set command"),
+     Flag("--exit-code",
+          "Exit with status 3 when the printer did not already hold what the profile wants"),
      ValueOption("--backup", "FILE", "Save the touched switches' bits to FILE before changing any",
                  ValueKind::kFile),
      Force(), NoVerify()},
     {{"prncfg apply shop.json --check", "what the profile would change; nothing is sent"},
+     {"prncfg apply shop.json --check --exit-code", "exit status 3 when it would change"},
      {"prncfg --port tcp:192.168.1.50 apply shop.json", "only the bits that differ, in one set"},
      {"prncfg apply shop.json --backup before.json", "saving the touched switches' bits first"}},
     Run,
