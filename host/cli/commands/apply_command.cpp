@@ -86,7 +86,8 @@ void TakeReadBack(std::vector<Outcome>& outcomes, const Records& found) {
         "The printer accepted the set command but does not hold the wanted bits afterwards: " +
             mismatches +
             ". Check that the printer has these switches and accepts changes to them, "
-            "then try again.");
+            "then try again.")
+        .MayHaveChanged();
   }
 }
 

@@ -56,6 +56,14 @@ class Failure : public std::runtime_error {
     details_ = std::move(details);
     return *this;
   }
+  // One member of the --json error object, beside those of WithDetails.
+  Failure& WithDetail(const std::string& key, nlohmann::ordered_json value) {
+    details_[key] = std::move(value);
+    return *this;
+  }
+  // The command failed after a set command was (or may have been) sent, so
+  // the printer may have changed: "mayHaveChanged" in the --json error.
+  Failure& MayHaveChanged() { return WithDetail("mayHaveChanged", true); }
   const nlohmann::ordered_json& ResultFields() const { return resultFields_; }
   const std::string& ResultText() const { return resultText_; }
   const nlohmann::ordered_json& Details() const { return details_; }

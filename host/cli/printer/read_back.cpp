@@ -15,7 +15,8 @@ void ReadBack(const std::string& what, const std::function<void()>& read) {
                       " was sent, but the printer's reply to the read-back could not be read, "
                       "so what it holds now is unknown: " +
                       failure.what() + " Read it again (prncfg read) to see what it holds.",
-                  failure.Code(), failure.MayBeInUserMode());
+                  failure.Code(), failure.MayBeInUserMode())
+        .MayHaveChanged();
   }
 }
 
@@ -28,7 +29,9 @@ void RequireHeld(const std::vector<NotHeld>& notHeld, const std::string& lead,
     entries.push_back(item.entry);
     text += item.sentence;
   }
-  throw Failure(FailureKind::kPrinter, text + hint, code).WithDetails({{"notWritten", entries}});
+  throw Failure(FailureKind::kPrinter, text + hint, code)
+      .WithDetails({{"notWritten", entries}})
+      .MayHaveChanged();
 }
 
 }  // namespace prncfg::cli

@@ -74,6 +74,9 @@ void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
   const bool inUserMode = operation == Operation::kWrite && progress_.Last() >= kUserModeEntered &&
                           (result != PRNCFG_OK || !leavesUserMode) &&
                           (result == PRNCFG_OK || progress_.Last() < kUserModeEnded);
+  // The set command follows the printer's acknowledgement of user setting
+  // mode at once: from then on it may have been sent.
+  const bool setMaybeSent = operation == Operation::kWrite && progress_.Last() >= kUserModeEntered;
   std::string message = result == PRNCFG_OK ? std::string() : ResultMessage(result, operation);
   // What the port saw (a peer that hung up, a device that never stopped
   // sending) says more than the result code alone.
@@ -92,11 +95,15 @@ void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
                          : " The printer is not in user setting mode.";
     }
     text += " Nothing more was done.";
-    throw Failure(FailureKind::kInterrupted, text, std::nullopt, inUserMode);
+    Failure interrupted(FailureKind::kInterrupted, text, std::nullopt, inUserMode);
+    if (setMaybeSent) interrupted.MayHaveChanged();
+    throw interrupted;
   }
   if (result == PRNCFG_OK) return;
   if (inUserMode) message += std::string(" ") + kStillInUserModeHint;
-  throw Failure(FailureKind::kPrinter, message, result, inUserMode);
+  Failure failure(FailureKind::kPrinter, message, result, inUserMode);
+  if (setMaybeSent) failure.MayHaveChanged();
+  throw failure;
 }
 
 void Session::ReadSwitches(std::vector<MemorySwitchRecord>& records) {
