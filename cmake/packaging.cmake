@@ -104,13 +104,14 @@ This package holds the shared library.")
 
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_NAME libprncfg-dev)
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS "libprncfg0 (= ${PROJECT_VERSION})")
+# libjs-jquery: the script of the API reference's pages (docs/CMakeLists.txt).
+set(CPACK_DEBIAN_LIBPRNCFG-DEV_PACKAGE_DEPENDS "libprncfg0 (= ${PROJECT_VERSION}), libjs-jquery")
 set(CPACK_DEBIAN_LIBPRNCFG-DEV_DESCRIPTION
     "thermal receipt printer configuration library - development files
 ${libraryText}
 
-This package holds the C header, the pkg-config file, the CMake package
-and the manual page libprncfg(3).")
+This package holds the C headers, the pkg-config file, the CMake package,
+the manual page libprncfg(3) and the HTML reference of the C interface.")
 
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_NAME prncfg)
 set(CPACK_DEBIAN_PRNCFG_PACKAGE_SECTION utils)

@@ -1,5 +1,7 @@
-/*
- * prncfg: printer-configuration engine for thermal receipt printers.
+/**
+ * @file prncfg.h
+ * @brief libprncfg, the printer-configuration engine for thermal receipt
+ * printers: its eight functions and the records they take.
  *
  * The library reads and changes one printer's non-volatile configuration: its
  * numbered memory switches of eight bits each, and a record of sixteen on/off
@@ -17,6 +19,13 @@
  * This header is valid C99 and C++. prncfg_options.h adds the table of the
  * sixteen options, prncfg_results.h the name and meaning of every result code;
  * both are header only.
+ *
+ * Each call runs on the caller's thread and returns when the printer traffic
+ * is over. One engine serves one caller at a time: do not run two operations,
+ * or an operation and Finalize(), on the same engine at once (only
+ * RegisterCallback() and UnregisterCallback() may be called while an
+ * operation runs). Separate engines are independent of each other. No
+ * exception or signal leaves the library.
  */
 #ifndef PRNCFG_H
 #define PRNCFG_H
@@ -29,21 +38,37 @@
  * beside this file. */
 #include "prncfg_version.h"
 
-/*
- * Linking. On Windows the functions live in prncfg.dll and PRNCFG_API marks
- * them as imported from it; the library's own build defines
- * PRNCFG_BUILDING_DLL to export them instead. A host that links the library's
- * objects or a static archive into itself defines PRNCFG_STATIC, and
- * PRNCFG_API is then empty. Elsewhere PRNCFG_API gives the functions default
- * visibility in the shared library.
+/**
+ * @def PRNCFG_API
+ * @brief How the exports are linked.
  *
- * Calling convention. Every export, and every function the host hands the
- * library (the port functions of PortInterface and the ProgressCallback),
- * uses the platform's default C convention: cdecl on 32-bit Windows, spelt out
- * here as PRNCFG_CALL so that a host compiled with another default (MSVC /Gz
- * or /Gr) still matches. On x64 Windows, which has one convention, and on
+ * On Windows the functions live in prncfg.dll and PRNCFG_API marks them as
+ * imported from it; the library's own build defines PRNCFG_BUILDING_DLL to
+ * export them instead. A host that links the library's objects or a static
+ * archive into itself defines PRNCFG_STATIC, and PRNCFG_API is then empty.
+ * Elsewhere PRNCFG_API gives the functions default visibility in the shared
+ * library.
+ *
+ * @def PRNCFG_CALL
+ * @brief The calling convention of the exports and of the host's functions.
+ *
+ * Every export, and every function the host hands the library (the port
+ * functions of PortInterface and the ProgressCallback), uses the platform's
+ * default C convention: cdecl on 32-bit Windows, spelt out as PRNCFG_CALL
+ * (`__cdecl`) so that a host compiled with another default (MSVC /Gz or /Gr,
+ * GCC -mrtd) still matches. On x64 Windows, which has one convention, and on
  * other systems PRNCFG_CALL is empty. The DLL exports the plain names
  * (Initialize, not _Initialize or Initialize@4) on both architectures.
+ *
+ * Declare the port functions and the callback with PRNCFG_CALL too. Without
+ * it, a 32-bit Windows host compiled with another default gives them that
+ * default, and storing them in PortInterface or passing one to
+ * RegisterCallback() mixes two conventions. C++ compilers refuse that with an
+ * error. C compilers differ: GCC up to 13 and Clang up to 15 (Debian 12 has
+ * GCC 12 and Clang 14) only warn (-Wincompatible-pointer-types,
+ * -Wincompatible-function-pointer-types), and a host that ignores the warning
+ * corrupts its stack on the first call; GCC 14 and Clang 16 refuse it with an
+ * error. Build C hosts with -Werror, or at least heed these warnings.
  */
 #if defined(PRNCFG_STATIC)
 #define PRNCFG_API
@@ -63,6 +88,8 @@
 #define PRNCFG_CALL
 #endif
 
+/** @cond INTERNAL */
+/* The header's compile-time checks of the records' layout. */
 #if defined(__cplusplus)
 #define PRNCFG_STATIC_ASSERT(cond, name) static_assert(cond, #name)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
@@ -71,6 +98,7 @@
 /* C99: an array of negative size fails to compile. */
 #define PRNCFG_STATIC_ASSERT(cond, name) typedef char prncfg_assert_##name[(cond) ? 1 : -1]
 #endif
+/** @endcond */
 
 #ifdef __cplusplus
 extern "C" {
@@ -83,6 +111,12 @@ extern "C" {
 /** Signed 32-bit result of every export but Initialize() and Finalize(). */
 typedef int32_t ResultCode;
 
+/**
+ * @name Result codes
+ * PRNCFG_OK on success, a negative code otherwise; prncfg_results.h gives
+ * each one's name, meaning and cause.
+ * @{
+ */
 #define PRNCFG_OK 1                        /**< success; the only non-negative result */
 #define PRNCFG_ERR_BUILD_RESERVED (-7)     /**< an encoder status that no encoder returns */
 #define PRNCFG_ERR_BUFFER_TOO_SMALL (-22)  /**< a command did not fit the buffer given to its encoder */
@@ -98,6 +132,7 @@ typedef int32_t ResultCode;
 #define PRNCFG_ERR_NOT_BUILT (-9997)       /**< a command was not made (for example switch number 0) */
 #define PRNCFG_ERR_ARGUMENT (-9998)        /**< a handle or argument is missing */
 #define PRNCFG_ERR_PORT_CLOSED (-9999)     /**< the port is not open, or an unknown port status */
+/** @} */
 
 /** Largest number of records that one set command can carry. */
 #define PRNCFG_MAX_SET_RECORDS 7281
@@ -116,20 +151,36 @@ typedef int32_t ResultCode;
 /** Unsigned 32-bit result of the host's port functions. */
 typedef uint32_t PortStatus;
 
+/**
+ * @name Port statuses
+ * What the host's port functions return, and the result code each gives when
+ * it ends an operation. Any other value gives PRNCFG_ERR_PORT_CLOSED (-9999).
+ * @{
+ */
 #define PRNCFG_PORT_OK 0x00000000u             /**< success */
-#define PRNCFG_PORT_NOT_OPEN 0x80000000u       /**< the library's own value for a handle word of 0 */
+#define PRNCFG_PORT_NOT_OPEN 0x80000000u       /**< the library's own value for a handle word of 0 (-9999) */
 #define PRNCFG_PORT_IO_ERROR 0x80000001u       /**< a read or write on the port failed (-60) */
 #define PRNCFG_PORT_DISCONNECTED 0x80000002u   /**< the device or connection went away (-60) */
-#define PRNCFG_PORT_NO_DATA 0x80000003u        /**< from read: nothing (more) to deliver yet */
+#define PRNCFG_PORT_NO_DATA 0x80000003u        /**< from read: nothing (more) to deliver yet; from another function -64 */
 #define PRNCFG_PORT_NO_MEMORY 0x80000004u      /**< the port ran out of memory (-45) */
 #define PRNCFG_PORT_REFUSED_FIRST 0x80000005u  /**< first of the refusals 0x80000005 to 0x8000000A (-50) */
-#define PRNCFG_PORT_BUSY 0x80000007u           /**< from write: busy, try again later (a refusal) */
+#define PRNCFG_PORT_BUSY 0x80000007u           /**< from write: busy, try again later; from another function a refusal (-50) */
 #define PRNCFG_PORT_REFUSED_LAST 0x8000000Au   /**< last of the refusals (-50) */
 
-/* Earlier names of the statuses above, kept so that existing hosts build. */
+/** @} */
+
+/**
+ * @name Earlier names of the port statuses
+ * Kept so that existing hosts build; new code uses the names above.
+ * @{
+ */
+/** The earlier name of PRNCFG_PORT_IO_ERROR. @deprecated Use PRNCFG_PORT_IO_ERROR. */
 #define PRNCFG_PORT_FAILURE PRNCFG_PORT_IO_ERROR
+/** The earlier name of PRNCFG_PORT_DISCONNECTED. @deprecated Use PRNCFG_PORT_DISCONNECTED. */
 #define PRNCFG_PORT_FAILURE_2 PRNCFG_PORT_DISCONNECTED
+/** The earlier name of PRNCFG_PORT_REFUSED_FIRST. @deprecated Use PRNCFG_PORT_REFUSED_FIRST. */
 #define PRNCFG_PORT_REFUSED PRNCFG_PORT_REFUSED_FIRST
+/** @} */
 
 /** The timeout value the library passes to read() and write(): all bits set. */
 #define PRNCFG_TIMEOUT_INFINITE 0xFFFFFFFFu
@@ -150,6 +201,16 @@ typedef uint32_t PortStatus;
  * (on a serial line about one and a half character times), so that a reply
  * paced at line speed comes in a few reads, not one per byte. Waiting for a
  * pause after every reply instead costs that pause once per switch read.
+ * A read with PRNCFG_PORT_OK and no bytes ends the reply too, as does
+ * PRNCFG_PORT_NO_DATA once some bytes have arrived; PRNCFG_PORT_NO_DATA with
+ * nothing yet means keep waiting. A reply of no bytes at all is
+ * PRNCFG_ERR_NO_RESPONSE (-64). A count above size is taken as size.
+ *
+ * @param buffer    Receives the bytes; size bytes, all 0 on entry.
+ * @param size      The room in buffer: 128.
+ * @param received  Receives the number of bytes stored; 0 on entry.
+ * @param timeout   PRNCFG_TIMEOUT_INFINITE.
+ * @return PRNCFG_PORT_OK, PRNCFG_PORT_NO_DATA, or another status for an error.
  */
 typedef PortStatus (PRNCFG_CALL *PortReadFunction)(uint8_t *buffer, uint32_t size,
                                                    uint32_t *received, uint32_t timeout);
@@ -157,16 +218,34 @@ typedef PortStatus (PRNCFG_CALL *PortReadFunction)(uint8_t *buffer, uint32_t siz
 /**
  * Writes the leading bytes of buffer (size is at least 1) to the printer and
  * stores in *written (set to 0 beforehand) how many it accepted, never more
- * than size. Return PRNCFG_PORT_OK, PRNCFG_PORT_BUSY (the count may still be
- * above 0), or another status for an error.
+ * than size. Every write offers all bytes not yet accepted; after
+ * PRNCFG_PORT_BUSY the library pauses 500 ms before it offers them again. A
+ * count above size is taken as size.
+ *
+ * @param buffer   The bytes not yet accepted.
+ * @param size     Their number, at least 1.
+ * @param written  Receives the number of bytes accepted; 0 on entry.
+ * @param timeout  PRNCFG_TIMEOUT_INFINITE.
+ * @return PRNCFG_PORT_OK, PRNCFG_PORT_BUSY (the count may still be above 0),
+ *         or another status for an error.
  */
 typedef PortStatus (PRNCFG_CALL *PortWriteFunction)(const uint8_t *buffer, uint32_t size,
                                                     uint32_t *written, uint32_t timeout);
 
-/** Called once before every transmission; PRNCFG_PORT_OK lets it start. */
+/**
+ * Called once before every transmission.
+ *
+ * @return PRNCFG_PORT_OK lets it start; anything else ends the operation with
+ *         that status's result code.
+ */
 typedef PortStatus (PRNCFG_CALL *PortWriteCheckFunction)(void);
 
-/** Called before each preparation command; its result is not used. */
+/**
+ * Called before each preparation command, the command that begins every read
+ * and write of switches, for example to drop stale input.
+ *
+ * @return Any status; it is not used.
+ */
 typedef PortStatus (PRNCFG_CALL *PortPrepareHookFunction)(void);
 
 /**
@@ -179,14 +258,14 @@ typedef PortStatus (PRNCFG_CALL *PortPrepareHookFunction)(void);
  * several ports routes them itself (for example through a thread-local).
  */
 typedef struct PortInterface {
-  uintptr_t handle;                       /* word 0: non-zero while the port can carry bytes */
-  uintptr_t reserved1[8];                 /* words 1 to 8 */
-  PortReadFunction read;                  /* word 9 */
-  PortWriteFunction write;                /* word 10 */
-  uintptr_t reserved11[2];                /* words 11 and 12 */
-  PortWriteCheckFunction writeCheck;      /* word 13 */
-  uintptr_t reserved14[19];               /* words 14 to 32 */
-  PortPrepareHookFunction prepareHook;    /* word 33 */
+  uintptr_t handle;                       /**< word 0: non-zero while the port can carry bytes */
+  uintptr_t reserved1[8];                 /**< words 1 to 8: never read */
+  PortReadFunction read;                  /**< word 9 */
+  PortWriteFunction write;                /**< word 10 */
+  uintptr_t reserved11[2];                /**< words 11 and 12: never read */
+  PortWriteCheckFunction writeCheck;      /**< word 13 */
+  uintptr_t reserved14[19];               /**< words 14 to 32: never read */
+  PortPrepareHookFunction prepareHook;    /**< word 33; may be NULL */
 } PortInterface;
 
 PRNCFG_STATIC_ASSERT(offsetof(PortInterface, handle) == 0 * sizeof(void *), port_handle);
@@ -215,8 +294,8 @@ PRNCFG_STATIC_ASSERT(sizeof(PortInterface) == 136, port_size_32);
  * 2 (PRNCFG_BIT_KEEP) leaves it as it is, and any other value is sent as 0.
  */
 typedef struct MemorySwitchRecord {
-  uint8_t number;
-  uint8_t bits[8];
+  uint8_t number;  /**< the switch, 1 to 255 */
+  uint8_t bits[8]; /**< the values of bits 1 to 8 */
 } MemorySwitchRecord;
 
 PRNCFG_STATIC_ASSERT(sizeof(MemorySwitchRecord) == 9, switch_record_size);
@@ -224,60 +303,75 @@ PRNCFG_STATIC_ASSERT(sizeof(MemorySwitchRecord) == 9, switch_record_size);
 /** A bit value of a record to write: leave the printer's bit as it is. */
 #define PRNCFG_BIT_KEEP 2
 
-/* Selection bits of PrinterSetting.selectMask, one per option member. */
-#define PRNCFG_SELECT_SWITCH5_BIT3 0x00000001u
-#define PRNCFG_SELECT_SWITCH5_BIT4 0x00000002u
-#define PRNCFG_SELECT_SWITCH8_BIT5 0x00000004u
-#define PRNCFG_SELECT_SWITCH8_BIT6_INVERTED 0x00000008u
-#define PRNCFG_SELECT_SWITCH5_BIT1_INVERTED 0x00000010u
-#define PRNCFG_SELECT_SWITCH8_BIT1 0x00000020u
-#define PRNCFG_SELECT_SWITCH8_BIT2 0x00000040u
-#define PRNCFG_SELECT_SWITCH8_BIT4 0x00000080u
-#define PRNCFG_SELECT_SWITCH6_BIT1 0x00000100u
-#define PRNCFG_SELECT_SWITCH8_BIT3 0x00010000u
-#define PRNCFG_SELECT_SWITCH8_BIT8_INVERTED 0x00020000u
-#define PRNCFG_SELECT_SWITCH6_BIT1_ALT 0x00100000u
-#define PRNCFG_SELECT_SWITCH1_BIT1 0x01000000u
-#define PRNCFG_SELECT_SWITCH1_BIT5 0x02000000u
-#define PRNCFG_SELECT_SWITCH8_BIT1_INVERTED 0x04000000u
-#define PRNCFG_SELECT_SWITCH8_BIT8 0x08000000u
+/**
+ * @name Selection bits
+ * The bits of PrinterSetting::selectMask, one per option member, named like
+ * the member.
+ * @{
+ */
+#define PRNCFG_SELECT_SWITCH5_BIT3 0x00000001u          /**< PrinterSetting::switch5Bit3 */
+#define PRNCFG_SELECT_SWITCH5_BIT4 0x00000002u          /**< PrinterSetting::switch5Bit4 */
+#define PRNCFG_SELECT_SWITCH8_BIT5 0x00000004u          /**< PrinterSetting::switch8Bit5 */
+#define PRNCFG_SELECT_SWITCH8_BIT6_INVERTED 0x00000008u /**< PrinterSetting::switch8Bit6Inverted */
+#define PRNCFG_SELECT_SWITCH5_BIT1_INVERTED 0x00000010u /**< PrinterSetting::switch5Bit1Inverted */
+#define PRNCFG_SELECT_SWITCH8_BIT1 0x00000020u          /**< PrinterSetting::switch8Bit1 */
+#define PRNCFG_SELECT_SWITCH8_BIT2 0x00000040u          /**< PrinterSetting::switch8Bit2 */
+#define PRNCFG_SELECT_SWITCH8_BIT4 0x00000080u          /**< PrinterSetting::switch8Bit4 */
+#define PRNCFG_SELECT_SWITCH6_BIT1 0x00000100u          /**< PrinterSetting::switch6Bit1 */
+#define PRNCFG_SELECT_SWITCH8_BIT3 0x00010000u          /**< PrinterSetting::switch8Bit3 */
+#define PRNCFG_SELECT_SWITCH8_BIT8_INVERTED 0x00020000u /**< PrinterSetting::switch8Bit8Inverted */
+#define PRNCFG_SELECT_SWITCH6_BIT1_ALT 0x00100000u      /**< PrinterSetting::switch6Bit1Alt */
+#define PRNCFG_SELECT_SWITCH1_BIT1 0x01000000u          /**< PrinterSetting::switch1Bit1 */
+#define PRNCFG_SELECT_SWITCH1_BIT5 0x02000000u          /**< PrinterSetting::switch1Bit5 */
+#define PRNCFG_SELECT_SWITCH8_BIT1_INVERTED 0x04000000u /**< PrinterSetting::switch8Bit1Inverted */
+#define PRNCFG_SELECT_SWITCH8_BIT8 0x08000000u          /**< PrinterSetting::switch8Bit8 */
 /** All sixteen selection bits; every other bit of selectMask is ignored. */
 #define PRNCFG_SELECT_ALL 0x0F1301FFu
+/** @} */
 
-/* The selection bits grouped by the switch that holds their members. */
-#define PRNCFG_SWITCH1_GROUP 0x03000000u
-#define PRNCFG_SWITCH5_GROUP 0x00000013u
-#define PRNCFG_SWITCH6_GROUP 0x00100100u
-#define PRNCFG_SWITCH8_GROUP 0x0C0300ECu
+/**
+ * @name Selection bits by switch
+ * The selection bits grouped by the switch that holds their members.
+ * @{
+ */
+#define PRNCFG_SWITCH1_GROUP 0x03000000u /**< the members of switch 1 */
+#define PRNCFG_SWITCH5_GROUP 0x00000013u /**< the members of switch 5 */
+#define PRNCFG_SWITCH6_GROUP 0x00100100u /**< the members of switch 6 */
+#define PRNCFG_SWITCH8_GROUP 0x0C0300ECu /**< the members of switch 8 */
+/** @} */
 
 /**
  * Sixteen on/off printer options, each one bit of memory switch 1, 5, 6 or 8,
  * and the mask that selects which of them take part in a call. Option members
  * are 32-bit booleans: reading stores exactly 0 or 1, writing takes any
  * non-zero value as on. Members named Inverted are the negation of their bit.
+ * Three bits have two members each: switch 6 bit 1 (switch6Bit1,
+ * switch6Bit1Alt), switch 8 bit 1 (switch8Bit1Inverted, switch8Bit1) and
+ * switch 8 bit 8 (switch8Bit8Inverted, switch8Bit8); a read fills both, and a
+ * write with both selected gives the bit the value of the second.
  * 72 bytes, native byte order, natural alignment.
  */
 typedef struct PrinterSetting {
-  uint32_t switch5Bit3;          /* offset 0 */
-  uint32_t switch5Bit4;          /* 4 */
-  uint32_t switch6Bit1;          /* 8 */
-  uint32_t switch8Bit3;          /* 12 */
-  uint32_t switch8Bit8Inverted;  /* 16 */
-  uint32_t switch6Bit1Alt;       /* 20 */
-  uint32_t switch1Bit1;          /* 24 */
-  uint32_t switch1Bit5;          /* 28 */
-  uint32_t switch8Bit1Inverted;  /* 32 */
-  uint32_t switch8Bit8;          /* 36 */
-  uint32_t selectMask;           /* 40: PRNCFG_SELECT_* bits */
-  uint8_t skipEnter;             /* 44: SetPrinterSetting only: non-zero sends no enter command */
-  uint8_t skipExit;              /* 45: SetPrinterSetting only: non-zero sends no end command */
-  uint8_t reserved[2];           /* 46: filler, never read or written */
-  uint32_t switch5Bit1Inverted;  /* 48 */
-  uint32_t switch8Bit1;          /* 52 */
-  uint32_t switch8Bit2;          /* 56 */
-  uint32_t switch8Bit4;          /* 60 */
-  uint32_t switch8Bit5;          /* 64 */
-  uint32_t switch8Bit6Inverted;  /* 68 */
+  uint32_t switch5Bit3;          /**< offset 0: bit 3 of switch 5 */
+  uint32_t switch5Bit4;          /**< offset 4: bit 4 of switch 5 */
+  uint32_t switch6Bit1;          /**< offset 8: bit 1 of switch 6 */
+  uint32_t switch8Bit3;          /**< offset 12: bit 3 of switch 8 */
+  uint32_t switch8Bit8Inverted;  /**< offset 16: bit 8 of switch 8, negated */
+  uint32_t switch6Bit1Alt;       /**< offset 20: bit 1 of switch 6 again */
+  uint32_t switch1Bit1;          /**< offset 24: bit 1 of switch 1 */
+  uint32_t switch1Bit5;          /**< offset 28: bit 5 of switch 1 */
+  uint32_t switch8Bit1Inverted;  /**< offset 32: bit 1 of switch 8, negated */
+  uint32_t switch8Bit8;          /**< offset 36: bit 8 of switch 8 */
+  uint32_t selectMask;           /**< offset 40: PRNCFG_SELECT_* bits, the members that take part */
+  uint8_t skipEnter;             /**< offset 44: SetPrinterSetting() only: non-zero sends no enter command */
+  uint8_t skipExit;              /**< offset 45: SetPrinterSetting() only: non-zero sends no end command */
+  uint8_t reserved[2];           /**< offset 46: filler, never read or written */
+  uint32_t switch5Bit1Inverted;  /**< offset 48: bit 1 of switch 5, negated */
+  uint32_t switch8Bit1;          /**< offset 52: bit 1 of switch 8 */
+  uint32_t switch8Bit2;          /**< offset 56: bit 2 of switch 8 */
+  uint32_t switch8Bit4;          /**< offset 60: bit 4 of switch 8 */
+  uint32_t switch8Bit5;          /**< offset 64: bit 5 of switch 8 */
+  uint32_t switch8Bit6Inverted;  /**< offset 68: bit 6 of switch 8, negated */
 } PrinterSetting;
 
 PRNCFG_STATIC_ASSERT(sizeof(PrinterSetting) == 72, setting_size);
@@ -306,13 +400,22 @@ PRNCFG_STATIC_ASSERT(offsetof(PrinterSetting, switch8Bit6Inverted) == 68, settin
 /* Engine and progress                                                       */
 /* ------------------------------------------------------------------------ */
 
-/** Opaque handle of one engine; null stands for no engine. */
+/**
+ * Opaque handle of one engine; NULL stands for no engine. Pass back only a
+ * handle that Initialize() returned and that has not been finalized. One
+ * engine serves one caller at a time.
+ */
 typedef struct PrncfgEngine *EngineHandle;
 
 /**
  * Receives progress reports of the read and write operations: percent from 0
  * to 100 and the context given to RegisterCallback(). Called on the thread
- * that runs the operation, with no lock held. Its result is ignored.
+ * that runs the operation, with no lock held; it may itself register or
+ * unregister a callback. Its result is ignored.
+ *
+ * @param percent  0 to 100.
+ * @param context  The context given to RegisterCallback().
+ * @return Any value; it is not used.
  */
 typedef int32_t (PRNCFG_CALL *ProgressCallback)(int32_t percent, void *context);
 
@@ -326,6 +429,7 @@ typedef int32_t (PRNCFG_CALL *ProgressCallback)(int32_t percent, void *context);
  *
  * @param port  The host's port record. NULL gives a NULL handle.
  * @return The engine's handle, or NULL when port is NULL or memory ran out.
+ * @since 0.1
  */
 PRNCFG_API EngineHandle PRNCFG_CALL Initialize(PortInterface *port);
 
@@ -334,6 +438,7 @@ PRNCFG_API EngineHandle PRNCFG_CALL Initialize(PortInterface *port);
  * sent. A NULL address, or a variable that holds NULL, does nothing.
  *
  * @param engine  Address of the host's EngineHandle variable.
+ * @since 0.1
  */
 PRNCFG_API void PRNCFG_CALL Finalize(EngineHandle *engine);
 
@@ -348,6 +453,7 @@ PRNCFG_API void PRNCFG_CALL Finalize(EngineHandle *engine);
  *                  PRNCFG_ERR_ARGUMENT.
  * @return PRNCFG_OK, or PRNCFG_ERR_ARGUMENT (-9998) with the earlier
  *         registration left in force.
+ * @since 0.1
  */
 PRNCFG_API int32_t PRNCFG_CALL RegisterCallback(EngineHandle engine, ProgressCallback callback,
                                                void *context);
@@ -358,6 +464,7 @@ PRNCFG_API int32_t PRNCFG_CALL RegisterCallback(EngineHandle engine, ProgressCal
  *
  * @param engine  Handle from Initialize(). NULL gives PRNCFG_ERR_ARGUMENT.
  * @return PRNCFG_OK or PRNCFG_ERR_ARGUMENT (-9998).
+ * @since 0.1
  */
 PRNCFG_API int32_t PRNCFG_CALL UnregisterCallback(EngineHandle engine);
 
@@ -377,6 +484,7 @@ PRNCFG_API int32_t PRNCFG_CALL UnregisterCallback(EngineHandle engine);
  *         PRNCFG_ERR_BAD_RESPONSE (-9991) for a reply without switch state,
  *         PRNCFG_ERR_MEMORY (-45), or a port failure (-50, -60, -9999, -9998).
  *         Records before the failing one keep their new values.
+ * @since 0.1
  */
 PRNCFG_API int32_t PRNCFG_CALL GetMemorySwitchSettings(EngineHandle engine, int32_t count,
                                                       MemorySwitchRecord *records);
@@ -399,6 +507,7 @@ PRNCFG_API int32_t PRNCFG_CALL GetMemorySwitchSettings(EngineHandle engine, int3
  *         PRNCFG_ERR_NO_RESPONSE (-64), PRNCFG_ERR_MEMORY (-45), or a port
  *         failure. A failure after the acknowledgement leaves the printer in
  *         user setting mode; nothing is sent to end it.
+ * @since 0.1
  */
 PRNCFG_API int32_t PRNCFG_CALL SetMemorySwitchSettings(EngineHandle engine, int32_t count,
                                                       MemorySwitchRecord *records);
@@ -412,6 +521,7 @@ PRNCFG_API int32_t PRNCFG_CALL SetMemorySwitchSettings(EngineHandle engine, int3
  * @param setting  The record. NULL, or a selectMask with none of the
  *                 PRNCFG_SELECT_* bits, gives PRNCFG_ERR_PARAMETER (-25).
  * @return PRNCFG_OK or the first failure of the read.
+ * @since 0.1
  */
 PRNCFG_API int32_t PRNCFG_CALL GetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
 
@@ -425,6 +535,7 @@ PRNCFG_API int32_t PRNCFG_CALL GetPrinterSetting(EngineHandle engine, PrinterSet
  * @param setting  The record. NULL, or a selectMask with none of the
  *                 PRNCFG_SELECT_* bits, gives PRNCFG_ERR_PARAMETER (-25).
  * @return PRNCFG_OK or the first failure of the write.
+ * @since 0.1
  */
 PRNCFG_API int32_t PRNCFG_CALL SetPrinterSetting(EngineHandle engine, PrinterSetting *setting);
 

@@ -1,9 +1,11 @@
-/*
- * prncfg_port.h: ready ports for libprncfg. One call opens a printer's port by
- * URI and gives the PortInterface record that Initialize() takes, with the
- * read timing a printer needs (a first-byte wait, a quiet gap, the end of a
- * reply on its closing NUL, busy on a full buffer, a peer that hangs up).
+/**
+ * @file prncfg_port.h
+ * @brief Ready ports for libprncfg. One call opens a printer's port by URI
+ * and gives the PortInterface record that Initialize() takes, with the read
+ * timing a printer needs (a first-byte wait, a quiet gap, the end of a reply
+ * on its closing NUL, busy on a full buffer, a peer that hangs up).
  *
+ * @code
  *   PrncfgPort *port = NULL;
  *   char message[256];
  *   if (PrncfgPortOpen("serial:/dev/ttyUSB0?baud=38400", 2000, &port, message,
@@ -15,6 +17,7 @@
  *   ... GetMemorySwitchSettings(engine, ...) ...
  *   Finalize(&engine);
  *   PrncfgPortClose(&port);
+ * @endcode
  *
  * The functions live in libprncfg-port (prncfg-port.dll on Windows), beside
  * libprncfg. This header is valid C99 and C++ and includes prncfg.h.
@@ -26,10 +29,12 @@
 
 #include "prncfg.h"
 
-/*
- * Linking, as for prncfg.h: on Windows the functions are imported from
- * prncfg-port.dll, whose own build defines PRNCFG_BUILDING_PORT_DLL; a host
- * that links the port layer statically defines PRNCFG_STATIC.
+/**
+ * @def PRNCFG_PORT_API
+ * @brief How the port library's functions are linked, as PRNCFG_API for
+ * prncfg.h: on Windows they are imported from prncfg-port.dll, whose own
+ * build defines PRNCFG_BUILDING_PORT_DLL; a host that links the port layer
+ * statically defines PRNCFG_STATIC.
  */
 #if defined(PRNCFG_STATIC)
 #define PRNCFG_PORT_API
@@ -75,7 +80,7 @@ typedef struct PrncfgPort PrncfgPort;
  * The URIs are those of the utility's --port option, on every system:
  * sim:[STATEFILE][?OPTIONS] (the virtual printer, in this process),
  * serial:DEVICE[?baud=N] (8N1, no flow control, 9600 baud unless given;
- * serial:COM3 and \\.\COM12 on Windows), usblp:DEVICE (a USB printer-class
+ * serial:COM3 and `\\.\COM12` on Windows), usblp:DEVICE (a USB printer-class
  * device node; not on Windows) and tcp:HOST[:PORT] (a raw printer port,
  * 9100 unless given; tcp:[::1]:9100 for IPv6). A URI holding a control
  * character is malformed.

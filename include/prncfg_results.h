@@ -1,9 +1,12 @@
-/*
- * prncfg_results.h: every result code with its name, a one-line meaning and
- * the kind of cause behind it, for a host's messages and logs.
+/**
+ * @file prncfg_results.h
+ * @brief Every result code with its name, a one-line meaning and the kind of
+ * cause behind it, for a host's messages and logs.
  *
+ * @code
  *   const PrncfgResultText text = PrncfgDescribeResult(GetPrinterSetting(engine, &setting));
- *   printf("%s (%s): %s\n", text.name, ..., text.meaning);
+ *   printf("%s (%d): %s\n", text.name, (int)text.code, text.meaning);
+ * @endcode
  *
  * Header only, valid C99 and C++: the table is a static constant in every
  * file that includes it (constexpr under C++), so it adds no export.
@@ -15,31 +18,42 @@
 
 #include "prncfg.h"
 
+/** @cond INTERNAL */
 #ifdef __cplusplus
 #define PRNCFG_RESULT_TABLE static constexpr
 #else
 #define PRNCFG_RESULT_TABLE static const
 #endif
+/** @endcond */
 
-/* What a result points at, so that a host can tell the user what to do. */
-#define PRNCFG_CAUSE_NONE 0    /* success */
-#define PRNCFG_CAUSE_PRINTER 1 /* the printer: off, busy, disconnected or a different model */
-#define PRNCFG_CAUSE_PORT 2    /* the host's port or the connection behind it */
-#define PRNCFG_CAUSE_MEMORY 3  /* memory ran out */
-#define PRNCFG_CAUSE_REQUEST 4 /* what was asked for: a count, switch number or record */
-#define PRNCFG_CAUSE_HOST 5    /* a defect of the calling program: a missing argument */
-#define PRNCFG_CAUSE_LIBRARY 6 /* a defect of the library; it should never be seen */
-#define PRNCFG_CAUSE_UNKNOWN 7 /* not a result of this library */
+/**
+ * @name Causes
+ * What a result points at, so that a host can tell the user what to do.
+ * @{
+ */
+#define PRNCFG_CAUSE_NONE 0    /**< success */
+#define PRNCFG_CAUSE_PRINTER 1 /**< the printer: off, busy, disconnected or a different model */
+#define PRNCFG_CAUSE_PORT 2    /**< the host's port or the connection behind it */
+#define PRNCFG_CAUSE_MEMORY 3  /**< memory ran out */
+#define PRNCFG_CAUSE_REQUEST 4 /**< what was asked for: a count, switch number or record */
+#define PRNCFG_CAUSE_HOST 5    /**< a defect of the calling program: a missing argument */
+#define PRNCFG_CAUSE_LIBRARY 6 /**< a defect of the library; it should never be seen */
+#define PRNCFG_CAUSE_UNKNOWN 7 /**< not a result of this library */
+/** @} */
 
+/** A result code's texts: a row of kPrncfgResults. */
 typedef struct PrncfgResultText {
-  ResultCode code;
-  const char* name;    /* the macro's name, e.g. "PRNCFG_ERR_NO_RESPONSE" */
-  const char* meaning; /* one line, no final full stop */
-  int cause;           /* PRNCFG_CAUSE_* */
+  ResultCode code;     /**< the code */
+  const char* name;    /**< the macro's name, e.g. "PRNCFG_ERR_NO_RESPONSE" */
+  const char* meaning; /**< one line, no final full stop */
+  int cause;           /**< PRNCFG_CAUSE_* */
 } PrncfgResultText;
 
+/** @cond INTERNAL */
 #define PRNCFG_RESULT_ROW(code, cause, meaning) \
   { code, #code, meaning, cause }
+
+/** @endcond */
 
 /** One row per result code the library returns, success first. */
 PRNCFG_RESULT_TABLE PrncfgResultText kPrncfgResults[] = {
@@ -76,9 +90,13 @@ PRNCFG_RESULT_TABLE PrncfgResultText kPrncfgResults[] = {
 #undef PRNCFG_RESULT_ROW
 
 /**
- * The row of `code`: its name, meaning and cause. A value the library never
- * returns gives the name "unknown", a meaning saying so and
- * PRNCFG_CAUSE_UNKNOWN, with `code` as given.
+ * The texts of a result code.
+ *
+ * @param code  A result of one of the library's functions.
+ * @return The code's row of kPrncfgResults: its name, meaning and cause. A
+ *         value the library never returns gives the name "unknown", a meaning
+ *         saying so and PRNCFG_CAUSE_UNKNOWN, with code as given.
+ * @since 0.1
  */
 static inline PrncfgResultText PrncfgDescribeResult(ResultCode code) {
   size_t i;

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "test_time.h"
+
 namespace prncfg::e2e {
 namespace {
 
@@ -93,7 +95,7 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::ReadLine(std::string& line, int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(test::ScaledMs(timeout_ms));
   for (;;) {
     const auto newline = pending_.find('\n');
     if (newline != std::string::npos) {
@@ -114,7 +116,7 @@ bool ChildProcess::ReadLine(std::string& line, int timeout_ms) {
 }
 
 int ChildProcess::Collect(int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(test::ScaledMs(timeout_ms));
   out_ = pending_;
   pending_.clear();
   while (out_fd_ >= 0 || err_fd_ >= 0) {

@@ -29,11 +29,12 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
 
   // Reads one line of the child's stdout, without the newline. False when
-  // none came within timeout_ms or stdout ended first.
+  // none came within timeout_ms (scaled to the machine, test_time.h) or
+  // stdout ended first.
   bool ReadLine(std::string& line, int timeout_ms);
 
   // Reads stdout (and stderr, when piped) until both end, then reaps the
-  // child. A child still running after timeout_ms is killed. Returns the exit
+  // child. A child still running after timeout_ms (scaled) is killed. Returns the exit
   // status, or 128 + the signal that ended it.
   int Collect(int timeout_ms);
   const std::string& out() const { return out_; }

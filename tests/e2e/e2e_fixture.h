@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "test_time.h"
 
 namespace prncfg::e2e {
 
@@ -63,12 +64,13 @@ class PrinterUnderTest {
   const std::string& uri() const { return uri_; }
   const std::string& state_file() const { return state_file_; }
 
-  // prncfg --port URI --timeout MS ARGS...
-  RunResult Cli(const std::vector<std::string>& args, int timeout_ms = 2000) const;
+  // prncfg --port URI --timeout MS ARGS...; the default is a wait for an
+  // answer, scaled to the machine.
+  RunResult Cli(const std::vector<std::string>& args, int timeout_ms = test::ScaledMs(2000)) const;
   // The same with --json; the document on stdout, parsed (null when stdout
   // does not parse, which fails the test).
   nlohmann::json CliJson(const std::vector<std::string>& args, int* status = nullptr,
-                         int timeout_ms = 2000) const;
+                         int timeout_ms = test::ScaledMs(2000)) const;
 
  private:
   std::unique_ptr<SimServer> server_;
@@ -89,7 +91,7 @@ class Terminal {
   // Once the child holds it, the test's copy goes, so that the end of the
   // child shows as the end of the terminal.
   void CloseSlave();
-  // Reads until `text` has been seen or timeout_ms has passed.
+  // Reads until `text` has been seen or timeout_ms (scaled) has passed.
   bool WaitFor(const std::string& text, int timeout_ms);
   // Everything seen, read on until the terminal stays quiet.
   const std::string& Rest();

@@ -77,7 +77,8 @@ TEST_P(Faults, MessageAndExitStatus) {
     server = std::make_unique<PrinterUnderTest>(Transport::kTcp, dir_, fault.server_args);
     uri = server->uri();
   }
-  std::vector<std::string> args = {"--port", uri, "--timeout", "400"};
+  // Long enough for a printer process on a loaded machine to answer.
+  std::vector<std::string> args = {"--port", uri, "--timeout", std::to_string(test::ScaledMs(400))};
   args.insert(args.end(), fault.command.begin(), fault.command.end());
 
   const RunResult text = RunProgram(kCli, args);

@@ -12,6 +12,7 @@
 #include "ports/connection.h"
 #include "ports/sim_connection.h"
 #include "served_line.h"
+#include "test_time.h"
 
 namespace prncfg::host {
 namespace {
@@ -22,7 +23,7 @@ using testing::ServedLine;
 // The library over one connection for the length of a test.
 class Engine {
  public:
-  explicit Engine(const std::string& uri, int timeoutMs = 1000)
+  explicit Engine(const std::string& uri, int timeoutMs = test::ScaledMs(1000))
       : connection_(OpenConnection(uri, Options(timeoutMs))),
         binding_(*connection_),
         engine_(Initialize(binding_.port())) {}
@@ -171,7 +172,8 @@ TEST(LibraryOverSim, SilentPrinterIsReportedAfterAboutTheTimeout) {
         write ? std::vector<MemorySwitchRecord>{Record(1, "00000001")} : Switches({1, 2});
     const auto start = Clock::now();
     EXPECT_EQ(write ? engine.Write(records) : engine.Read(records), PRNCFG_ERR_NO_RESPONSE);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3 * kTimeoutMs));
+    EXPECT_LT(Clock::now() - start,
+              std::chrono::milliseconds(kTimeoutMs + test::ScaledMs(2 * kTimeoutMs)));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "ports/sim_connection.h"
 #include "printer_bytes.h"
 #include "served_line.h"
+#include "test_time.h"
 
 namespace prncfg::host {
 namespace {
@@ -37,7 +38,7 @@ const Bytes kReadSwitch1 = {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, 0x01};
 // Waits, up to a generous deadline, until `ready` holds; false when it never
 // did. Used instead of sleeping for a guessed time.
 bool WaitFor(const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + test::Scaled(std::chrono::seconds(5));
   while (!ready()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -261,7 +262,7 @@ void ExpectSilenceReportedAfterTheTimeout(Connection& connection, int timeoutMs)
   EXPECT_EQ(reply.last, PRNCFG_PORT_NO_DATA);
   EXPECT_TRUE(reply.bytes.empty());
   EXPECT_GE(elapsed, std::chrono::milliseconds(timeoutMs) * 9 / 10);
-  EXPECT_LT(elapsed, std::chrono::milliseconds(timeoutMs) * 3);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(timeoutMs + test::ScaledMs(2 * timeoutMs)));
 }
 
 TEST(SilentPrinter, ReportedAfterAboutTheTimeout) {

@@ -15,6 +15,7 @@
 
 #include "ports/connection.h"
 #include "printer_bytes.h"
+#include "test_time.h"
 
 #ifndef PRNCFG_SIM_BINARY
 #error "PRNCFG_SIM_BINARY must name the prncfg-sim executable"
@@ -50,7 +51,7 @@ class SimProcess : public ::testing::Test {
     ::close(out[1]);
     stdout_ = out[0];
     std::string line;
-    const auto until = Clock::now() + std::chrono::seconds(5);
+    const auto until = Clock::now() + test::Scaled(std::chrono::seconds(5));
     while (Clock::now() < until) {
       pollfd entry{stdout_, POLLIN, 0};
       if (::poll(&entry, 1, 100) <= 0) continue;
@@ -68,7 +69,7 @@ class SimProcess : public ::testing::Test {
     ::kill(pid_, signal);
     int status = 0;
     int result = -1;
-    const auto until = Clock::now() + std::chrono::seconds(5);
+    const auto until = Clock::now() + test::Scaled(std::chrono::seconds(5));
     while (true) {
       const pid_t done = ::waitpid(pid_, &status, WNOHANG);
       if (done == pid_) {
@@ -123,7 +124,7 @@ bool IsPrefixAndPort(const std::string& line, const std::string& prefix) {
   return IsPrefixAndNumber(line, prefix) && line[prefix.size()] != '0';
 }
 
-ConnectionOptions Timeout(int ms = 2000) {
+ConnectionOptions Timeout(int ms = test::ScaledMs(2000)) {
   ConnectionOptions options;
   options.timeoutMs = ms;
   return options;
@@ -170,7 +171,7 @@ TEST_F(SimProcess, OneConnectionAtATime) {
   // ...and is answered once the first has gone.
   uint8_t block[128];
   Bytes reply;
-  const auto until = Clock::now() + std::chrono::seconds(5);
+  const auto until = Clock::now() + test::Scaled(std::chrono::seconds(5));
   while (reply.size() < 11 && Clock::now() < until) {
     uint32_t received = 0;
     if (second->Read(block, sizeof block, &received) == PRNCFG_PORT_IO_ERROR) break;

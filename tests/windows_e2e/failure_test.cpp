@@ -24,6 +24,7 @@ class Faults : public ::testing::TestWithParam<Line> {
 };
 
 // Reported after about the timeout: not sixteen times it, and not before it.
+// Above it, Wine's start of prncfg.exe takes its (scaled) share.
 TEST_P(Faults, SilentPrinterIsReportedAfterAboutTheTimeout) {
   WindowsPrinter printer(GetParam(), dir_, {"--silent"});
   constexpr int kTimeoutMs = 1000;
@@ -34,7 +35,7 @@ TEST_P(Faults, SilentPrinterIsReportedAfterAboutTheTimeout) {
   EXPECT_NE(result.err.find("The printer did not answer"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("(-64)"), std::string::npos) << result.err;
   EXPECT_GE(elapsed, std::chrono::milliseconds(kTimeoutMs) * 9 / 10);
-  EXPECT_LT(elapsed, std::chrono::milliseconds(kTimeoutMs) * 4);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(kTimeoutMs + test::ScaledMs(3 * kTimeoutMs)));
 }
 
 TEST_P(Faults, PrinterThatDoesNotAcknowledge) {

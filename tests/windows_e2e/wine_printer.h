@@ -58,7 +58,7 @@ class WindowsPrinter {
   std::map<int, std::string> SavedSwitches() const;
 
   // prncfg.exe --port URI --timeout MS ARGS...
-  RunResult Run(const std::vector<std::string>& args, int timeoutMs = 2000) const;
+  RunResult Run(const std::vector<std::string>& args, int timeoutMs = test::ScaledMs(2000)) const;
 
  private:
   std::string logFile_;
