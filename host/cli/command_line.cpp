@@ -10,6 +10,7 @@
 
 #include "cli/commands/command_table.h"
 #include "cli/output/listing.h"
+#include "cli/output/suggestion.h"
 #include "sim/decimal_option.h"
 
 namespace prncfg::cli {
@@ -161,6 +162,9 @@ std::string Wants(const Argument& argument) {
   if (argument.kind == ValueKind::kNumber) {
     text += ", a number from " + std::to_string(argument.minimum) + " to " +
             std::to_string(argument.maximum);
+  } else if (argument.help.rfind(argument.valueName, 0) == 0) {
+    // "SWITCH.BIT=0|1; every other bit ..." names the value itself: once.
+    text = argument.help;
   } else if (!argument.help.empty()) {
     std::string help = argument.help;
     // "Save the ..." reads on in a sentence as "save the ..."; "NAME=on" stays.
@@ -184,6 +188,13 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
   const std::string command = CommandName();
   const std::string where = command.empty() ? "prncfg --help" : "prncfg " + command + " --help";
   const std::string commandList = "the commands are " + Listed(TopWords()) + ". See prncfg --help.";
+  // "'reed' is not a command; did you mean read? The commands are ...".
+  const auto notACommand = [&](const std::string& word) {
+    const std::string nearest = Nearest(word, TopWords());
+    return "'" + word + "' is not a command; " +
+           (nearest.empty() ? commandList
+                            : "did you mean " + nearest + "? The c" + commandList.substr(5));
+  };
   const std::string message = error.what();
   // Words left over: an option nobody knows, or a word where a command
   // belongs or after a command's last argument.
@@ -193,17 +204,22 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
   }
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::string extra = remaining.empty() ? "" : remaining.front();
-    if (command.empty()) return "'" + extra + "' is not a command; " + commandList;
+    if (command.empty()) return notACommand(extra);
     return "'" + extra + "' is one argument too many for " + command + "; see " + where + ".";
   }
-  if (command.empty() && !remaining.empty()) {
-    return "'" + remaining.front() + "' is not a command; " + commandList;
-  }
+  if (command.empty() && !remaining.empty()) return notACommand(remaining.front());
   if (message.find("subcommand is required") != std::string::npos) {
     if (command.empty()) return "No command given; " + commandList;
     std::vector<std::string> words;
     for (const Command* c : AllCommands()) {
       if (c->name.rfind(command + " ", 0) == 0) words.push_back(c->name.substr(command.size() + 1));
+    }
+    if (!remaining.empty()) {
+      // A word that is not one of the group's: "settings sett".
+      const std::string nearest = Nearest(remaining.front(), words);
+      return "'" + remaining.front() + "' is not a command of " + command + "; " +
+             (nearest.empty() ? "" : "did you mean " + nearest + "? ") + "It takes " +
+             Listed(words, " or ") + ". See prncfg " + command + " --help.";
     }
     return "'" + command + "' needs a command of its own: " + Listed(words, " or ") +
            ". See prncfg " + command + " --help.";

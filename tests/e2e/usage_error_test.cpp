@@ -402,3 +402,69 @@ TEST(HelpTexts, CarryNoParserFiller) {
 
 }  // namespace
 }  // namespace prncfg::e2e
+
+namespace prncfg::e2e {
+namespace {
+
+// The words of the usage messages: each thing said once, a near miss named
+// with "did you mean", and the JSON document's "command" always one that
+// docs/cli.md lists.
+TEST(UsageWords, SayWhatIsWantedOnceAndSuggestTheNearWord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"set"},
+       "prncfg: set needs SWITCH.BIT=0|1; every other bit is left as it is; see prncfg "
+       "set --help.\n"},
+      {{"settings", "sett"},
+       "prncfg: 'sett' is not a command of settings; did you mean set? It "
+       "takes get or set. See prncfg settings --help.\n"},
+      {{"reed"}, "prncfg: 'reed' is not a command; did you mean read? The commands are read, "},
+      {{"--json", "backup", "-"}, "backup - writes the backup on standard output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = {"--port", "sim:"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = RunProgram(kCli, args);
+    EXPECT_EQ(result.status, 2);
+    const std::string said = c.args.front() == "--json"
+                                 ? ParseJson(result.out)["error"]["message"].get<std::string>()
+                                 : result.err;
+    EXPECT_NE(said.find(c.text), std::string::npos) << said;
+  }
+  // "command" is a whole command or null, never a group's word alone.
+  const std::string cli = ReadFile(PRNCFG_SOURCE_DIR "/docs/cli.md");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--json", "settings", "sett"},
+        std::vector<std::string>{"--json", "settings"}, std::vector<std::string>{"--json", "reed"},
+        std::vector<std::string>{"--json", "read", "1"}}) {
+    SCOPED_TRACE(args[1]);
+    std::vector<std::string> full = {"--port", "sim:"};
+    full.insert(full.end(), args.begin(), args.end());
+    const nlohmann::json doc = ParseJson(RunProgram(kCli, full).out);
+    ASSERT_TRUE(doc.contains("command"));
+    if (!doc["command"].is_null()) {
+      EXPECT_NE(cli.find("`\"" + doc["command"].get<std::string>() + "\"`"), std::string::npos)
+          << doc["command"];
+    }
+  }
+  EXPECT_EQ(ParseJson(RunProgram(kCli, {"--json", "settings"}).out)["command"], nullptr);
+}
+
+TEST(UsageWords, JsonVersionIsADocument) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--json", "--version"},
+                                               std::vector<std::string>{"--version", "--json"}}) {
+    const RunResult result = RunProgram(kCli, args);
+    EXPECT_EQ(result.status, 0);
+    const nlohmann::json doc = ParseJson(result.out);
+    EXPECT_EQ(doc["ok"], true);
+    EXPECT_EQ(doc["version"], PRNCFG_PROJECT_VERSION);
+    EXPECT_TRUE(doc["libprncfgHeader"].is_string());
+  }
+}
+
+}  // namespace
+}  // namespace prncfg::e2e

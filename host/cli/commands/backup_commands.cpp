@@ -26,7 +26,8 @@ int RunBackup(const Invocation& in) {
   const bool toStdout = file == kStandardStream;
   if (toStdout && in.output.Json()) {
     throw UsageError(
-        "backup - writes the backup on stdout, where --json puts its document; use one of them.");
+        "backup - writes the backup on standard output, where --json puts its document; use "
+        "one of them.");
   }
   if (!toStdout) CheckBackupTarget(file, {"", in.global.port, false});
   Session session(in.global);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "cli/output/failure.h"
+#include "cli/output/suggestion.h"
 
 namespace prncfg::cli {
 namespace {
@@ -22,50 +23,22 @@ std::vector<const PrncfgOption*> InSwitchOrder() {
   return options;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
 }
 
-// Edits (insert, delete, change, ignoring case) from a to b.
-size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min(
-          {row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// A near miss (a letter or two off) is most likely a typing slip.
-constexpr size_t kMaxSuggestionDistance = 2;
-
 const PrncfgOption& RequireOption(std::string_view name) {
   const PrncfgOption* option = FindSettingOption(name);
   if (option != nullptr) return *option;
-  const PrncfgOption* nearest = nullptr;
-  size_t best = kMaxSuggestionDistance + 1;
-  for (const auto* candidate : SettingOptions()) {
-    const size_t distance = Distance(name, candidate->name);
-    if (distance < best) {
-      best = distance;
-      nearest = candidate;
-    }
-  }
-  if (nearest != nullptr) {
-    throw UsageError("'" + std::string(name) + "' is not a setting; did you mean " + nearest->name +
+  std::vector<std::string> names;
+  for (const auto* candidate : SettingOptions()) names.push_back(candidate->name);
+  const std::string nearest = Nearest(name, names);
+  if (!nearest.empty()) {
+    throw UsageError("'" + std::string(name) + "' is not a setting; did you mean " + nearest +
                      "? `prncfg settings get` lists all sixteen.");
   }
   throw UsageError("'" + std::string(name) +
