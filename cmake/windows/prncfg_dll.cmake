@@ -63,7 +63,7 @@ add_custom_command(OUTPUT ${PRNCFG_PACKAGE_DIR}/prncfg.lib
 add_custom_target(prncfg_package ALL
   COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${PRNCFG_PACKAGE_DIR}/prncfg.dll $<TARGET_FILE:prncfg>
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_LINKER_FILE:prncfg> ${PRNCFG_DEF_FILE}
-          ${PRNCFG_PUBLIC_HEADERS} ${PRNCFG_PACKAGE_DIR}
+          ${PRNCFG_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/LICENSE ${PRNCFG_PACKAGE_DIR}
   DEPENDS prncfg ${PRNCFG_PACKAGE_DIR}/prncfg.lib
   COMMENT "Laying out ${PRNCFG_PACKAGE_DIR}"
   VERBATIM)
