@@ -68,7 +68,7 @@ struct BitSource {
 
 class SwitchFileReader {
  public:
-  SwitchFileReader(const UserFile& file) : file_(file) { profile_.path = file.path; }
+  explicit SwitchFileReader(const UserFile& file) : file_(file) { profile_.path = file.path; }
 
   Profile Read(const std::string& content) {
     json doc;
