@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ports/connection.h"
+#include "ports/port_binding.h"
 
 extern char** environ;
 

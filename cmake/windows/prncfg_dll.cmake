@@ -15,9 +15,8 @@ endforeach()
 set(PRNCFG_DEF_FILE ${CMAKE_CURRENT_BINARY_DIR}/prncfg.def)
 file(CONFIGURE OUTPUT ${PRNCFG_DEF_FILE} CONTENT "LIBRARY prncfg.dll\nEXPORTS\n${prncfg_def_exports}")
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version_resource.rc.in
-  ${CMAKE_CURRENT_BINARY_DIR}/prncfg_version.rc @ONLY)
-target_sources(prncfg PRIVATE ${PRNCFG_DEF_FILE} ${CMAKE_CURRENT_BINARY_DIR}/prncfg_version.rc)
+target_sources(prncfg PRIVATE ${PRNCFG_DEF_FILE})
+prncfg_version_resource(prncfg "${PROJECT_DESCRIPTION}")
 
 # prncfg.dll rather than libprncfg.dll; the import library stays libprncfg.dll.a.
 set_target_properties(prncfg PROPERTIES PREFIX "")
@@ -36,10 +35,14 @@ target_link_options(prncfg PRIVATE -static -static-libgcc -static-libstdc++
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(PRNCFG_WINDOWS_ARCH i686)
   set(PRNCFG_WINDOWS_BITS 32)
+  set(PRNCFG_WINDOWS_MSI_ARCH x86)
+  set(PRNCFG_WINDOWS_INSTALL_DIR "C:\\Program Files (x86)\\prncfg   (C:\\Program Files\\prncfg on 32-bit Windows)")
   set(prncfg_dlltool_machine i386)
 else()
   set(PRNCFG_WINDOWS_ARCH x86_64)
   set(PRNCFG_WINDOWS_BITS 64)
+  set(PRNCFG_WINDOWS_MSI_ARCH x64)
+  set(PRNCFG_WINDOWS_INSTALL_DIR "C:\\Program Files\\prncfg")
   set(prncfg_dlltool_machine i386:x86-64)
 endif()
 find_program(PRNCFG_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
@@ -52,6 +55,9 @@ endif()
 set(PRNCFG_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package CACHE INTERNAL "the Windows package folder")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/package_readme.txt.in
   ${PRNCFG_PACKAGE_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+# The licence goes with the files it covers, in Windows' line ends.
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PRNCFG_PACKAGE_DIR}/LICENSE.txt @ONLY
+  NEWLINE_STYLE CRLF)
 add_custom_command(OUTPUT ${PRNCFG_PACKAGE_DIR}/prncfg.lib
   COMMAND ${PRNCFG_LLVM_DLLTOOL} -m ${prncfg_dlltool_machine} -d ${PRNCFG_DEF_FILE}
           -D prncfg.dll -l ${PRNCFG_PACKAGE_DIR}/prncfg.lib
@@ -63,7 +69,7 @@ add_custom_command(OUTPUT ${PRNCFG_PACKAGE_DIR}/prncfg.lib
 add_custom_target(prncfg_package ALL
   COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${PRNCFG_PACKAGE_DIR}/prncfg.dll $<TARGET_FILE:prncfg>
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_LINKER_FILE:prncfg> ${PRNCFG_DEF_FILE}
-          ${PRNCFG_PUBLIC_HEADERS} ${PROJECT_SOURCE_DIR}/LICENSE ${PRNCFG_PACKAGE_DIR}
+          ${PRNCFG_PUBLIC_HEADERS} ${PRNCFG_PACKAGE_DIR}
   DEPENDS prncfg ${PRNCFG_PACKAGE_DIR}/prncfg.lib
   COMMENT "Laying out ${PRNCFG_PACKAGE_DIR}"
   VERBATIM)

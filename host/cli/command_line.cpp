@@ -12,6 +12,7 @@
 #include "cli/output/listing.h"
 #include "cli/output/suggestion.h"
 #include "sim/decimal_option.h"
+#include "usage/usage_fault.h"
 
 namespace prncfg::cli {
 namespace {
@@ -176,15 +177,10 @@ std::string Wants(const Argument& argument) {
   return text;
 }
 
-// CLI11 starts the messages of an option's mistakes with "NAME: ".
-std::string OptionNamed(const std::string& message) {
-  const auto colon = message.find(": ");
-  return colon == std::string::npos ? "" : message.substr(0, colon);
-}
-
 }  // namespace
 
 std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
+  using Kind = host::UsageFault::Kind;
   const std::string command = CommandName();
   const std::string where = command.empty() ? "prncfg --help" : "prncfg " + command + " --help";
   const std::string commandList = "the commands are " + Listed(TopWords()) + ". See prncfg --help.";
@@ -195,64 +191,53 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
            (nearest.empty() ? commandList
                             : "did you mean " + nearest + "? The c" + commandList.substr(5));
   };
-  const std::string message = error.what();
+  const host::UsageFault fault = host::ReadUsageFault(app_, error);
   // Words left over: an option nobody knows, or a word where a command
   // belongs or after a command's last argument.
-  const auto remaining = app_.remaining();
-  if (!remaining.empty() && remaining.front().rfind("-", 0) == 0 && remaining.front() != "-") {
-    return "Unknown option " + remaining.front() + "; see " + where + ".";
+  if (fault.kind == Kind::kUnknownOption) {
+    return "Unknown option " + fault.word + "; see " + where + ".";
   }
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    const std::string extra = remaining.empty() ? "" : remaining.front();
-    if (command.empty()) return notACommand(extra);
-    return "'" + extra + "' is one argument too many for " + command + "; see " + where + ".";
+  if (fault.kind == Kind::kExtraArgument) {
+    if (command.empty()) return notACommand(fault.word);
+    return "'" + fault.word + "' is one argument too many for " + command + "; see " + where + ".";
   }
-  if (command.empty() && !remaining.empty()) return notACommand(remaining.front());
-  if (message.find("subcommand is required") != std::string::npos) {
+  if (command.empty() && !fault.word.empty()) return notACommand(fault.word);
+  if (fault.kind == Kind::kSubcommandRequired) {
     if (command.empty()) return "No command given; " + commandList;
     std::vector<std::string> words;
     for (const Command* c : AllCommands()) {
       if (c->name.rfind(command + " ", 0) == 0) words.push_back(c->name.substr(command.size() + 1));
     }
-    if (!remaining.empty()) {
+    if (!fault.word.empty()) {
       // A word that is not one of the group's: "settings sett".
-      const std::string nearest = Nearest(remaining.front(), words);
-      return "'" + remaining.front() + "' is not a command of " + command + "; " +
+      const std::string nearest = Nearest(fault.word, words);
+      return "'" + fault.word + "' is not a command of " + command + "; " +
              (nearest.empty() ? "" : "did you mean " + nearest + "? ") + "It takes " +
              Listed(words, " or ") + ". See prncfg " + command + " --help.";
     }
     return "'" + command + "' needs a command of its own: " + Listed(words, " or ") +
            ". See prncfg " + command + " --help.";
   }
-  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
-    // "file is required": a positional argument is missing.
-    const std::string name = message.substr(0, message.find(' '));
-    if (const Argument* argument = FindArgument(command, name)) {
+  if (fault.kind == Kind::kRequired) {
+    // A positional argument is missing.
+    if (const Argument* argument = FindArgument(command, fault.option)) {
       return command + " needs " + Wants(*argument) + "; see " + where + ".";
     }
   }
-  const std::string name = OptionNamed(message);
-  if (const Argument* argument = name.empty() ? nullptr : FindArgument(command, name)) {
-    if (message.find("At Most") != std::string::npos ||
-        message.find("received") != std::string::npos) {
-      return name + " is given more than once; give it once.";
+  if (const Argument* argument =
+          fault.option.empty() ? nullptr : FindArgument(command, fault.option)) {
+    switch (fault.kind) {
+      case Kind::kRepeated:
+        return fault.option + " is given more than once; give it once.";
+      case Kind::kMissingValue:
+        return fault.option + " needs a value: " + Wants(*argument) + ".";
+      case Kind::kBadValue:
+        return fault.option + " wants " + Wants(*argument) +
+               (fault.value.empty() ? "" : ", not '" + fault.value + "'") + "; see " + where + ".";
+      default:
+        return fault.option + " is not given as it should be: it wants " + Wants(*argument) +
+               "; see " + where + ".";
     }
-    if (message.find("missing") != std::string::npos) {
-      return name + " needs a value: " + Wants(*argument) + ".";
-    }
-    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr ||
-        dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
-      // CLI11 names the value it refused as "Value X ...".
-      const auto value = message.find("Value ");
-      const std::string given =
-          value == std::string::npos
-              ? ""
-              : ", not '" + message.substr(value + 6, message.find(' ', value + 6) - (value + 6)) +
-                    "'";
-      return name + " wants " + Wants(*argument) + given + "; see " + where + ".";
-    }
-    return name + " is not given as it should be: it wants " + Wants(*argument) + "; see " + where +
-           ".";
   }
   return "The command line is not understood; see " + where + ".";
 }

@@ -13,6 +13,11 @@
 
 namespace prncfg::host {
 
+// How the system's port names differ, for PortForms(): a serial device's
+// placeholder ("DEVICE", "COMn"), and whether usblp: can be opened at all.
+extern const char* const kSerialDeviceForm;
+extern const bool kHasUsbPrinterPorts;
+
 // A serial port at `baud` (one of kSerialSpeeds), 8N1, raw, no flow control,
 // its input emptied.
 std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t baud);

@@ -1,5 +1,4 @@
-// A connection to a printer, and the PortInterface record that hands it to the
-// library. Every kind (virtual printer, serial, USB printer class, TCP) is a
+// A connection to a printer. Every kind (virtual printer, serial, USB printer class, TCP) is a
 // byte stream under the one timing of line_timing.h; OpenConnection picks the
 // kind by URI and the system's backend opens its stream.
 #pragma once
@@ -62,7 +61,7 @@ class Connection {
 // How this system names its ports, for help texts and messages: the URI
 // forms it opens ("sim:[STATEFILE][?OPTIONS], serial:DEVICE[?baud=N], ...")
 // and a serial device ("/dev/ttyUSB0", "COM3").
-extern const char* const kPortForms;
+std::string PortForms();
 extern const char* const kSerialDeviceExample;
 
 // Opens the connection that uri names:
@@ -74,24 +73,17 @@ extern const char* const kSerialDeviceExample;
 //                               address goes in brackets: tcp:[::1]:9100; the
 //                               connection must be made within timeoutMs
 //
-// The options of sim: are joined by '&', for example sim:state.json?busy=3&baud=9600:
-//   silent             the printer understands everything and answers nothing
-//   noack              it refuses the enter command (37 22 00)
-//   garble=header      switch replies carry 37 3F instead of 37 21
-//   garble=no-nul      switch replies lack their closing NUL
-//   chunk=N            replies come in pieces of at most N bytes
-//   chunk-gap-ms=MS    with a pause of MS milliseconds between pieces
-//   baud=N             reply bytes are paced like a serial line at N baud
-//   switches=N         the printer keeps switches 1..N (default 8)
-//   busy=N             the first N writes answer PRNCFG_PORT_BUSY
+// The options of sim: are the rows of sim/sim_option_table.h (the faults and
+// the switch count), joined by '&', for example sim:state.json?busy=3&baud=9600.
 // Without STATEFILE nothing is kept after the connection closes.
 //
 // Reads wait as line_timing.h describes: a silent printer is reported after
-// about options.timeoutMs in all, and a device that never stops sending after
-// about the same. Writes never block: a full buffer is PRNCFG_PORT_BUSY with
+// about options.timeoutMs in all, a device that never stops sending after
+// about the same, and one that keeps sending without ending a reply after
+// twice that. Writes never block: a full buffer is PRNCFG_PORT_BUSY with
 // the bytes it did take; a closed peer or a device that went away is
-// PRNCFG_PORT_FAILURE, after which the connection is closed and writeCheck
-// answers PRNCFG_PORT_NOT_OPEN.
+// PRNCFG_PORT_FAILURE (a terminal that is hung up, too, at once), after which the connection is
+// closed and writeCheck answers PRNCFG_PORT_NOT_OPEN.
 //
 // On Windows serial DEVICE is COMn (or \\.\COMn) and usblp: is refused with
 // a pointer to the printer's COM or network port.
@@ -100,26 +92,5 @@ extern const char* const kSerialDeviceExample;
 // device, host or state file cannot be opened.
 std::unique_ptr<Connection> OpenConnection(const std::string& uri,
                                            const ConnectionOptions& options);
-
-// Fills a PortInterface whose functions reach `connection` on this thread while
-// the binding lives (the port functions take no context, so they go through a
-// thread-local pointer). Bindings nest: the previous one is restored on
-// destruction. The record's handle word is non-zero while the connection is
-// open and drops to 0 once a port call finds it closed; prepareHook discards
-// stale input.
-class PortBinding {
- public:
-  explicit PortBinding(Connection& connection);
-  ~PortBinding();
-  PortBinding(const PortBinding&) = delete;
-  PortBinding& operator=(const PortBinding&) = delete;
-
-  PortInterface* port() { return &port_; }
-
- private:
-  PortInterface port_{};
-  Connection* previous_;
-  PortInterface* previousPort_;
-};
 
 }  // namespace prncfg::host

@@ -49,6 +49,13 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
     return Fail(failure, "reading from");
   }
   if (size == 0) return PRNCFG_PORT_OK;
+  if (replyUnfinished_ && Clock::now() >= wait_.ExchangeDeadline()) {
+    Close(name_ + " kept sending without finishing a reply for " +
+          std::to_string(kExchangeTimeouts) + " times the timeout (" +
+          Milliseconds(kExchangeTimeouts * wait_.Timeout()) +
+          " ms) after the command; it does not answer like a printer, so the port was closed.");
+    return PRNCFG_PORT_FAILURE;
+  }
 
   // A stream may come back early with nothing (a timer that rounds down, a
   // spurious wake-up); the first byte is still waited for until the deadline.
@@ -60,7 +67,8 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
     return piece.status == Status::kOk ? PRNCFG_PORT_NO_DATA : Fail(piece, "reading from");
   }
   size_t count = std::min<size_t>(piece.count, size);
-  const Clock::time_point collectUntil = Clock::now() + wait_.Timeout();
+  const Clock::time_point collectUntil =
+      std::min(Clock::now() + wait_.Timeout(), wait_.ExchangeDeadline());
   while (count < size && piece.status == Status::kOk && !piece.burstEnded &&
          buffer[count - 1] != 0x00) {
     const Clock::time_point now = Clock::now();
@@ -72,6 +80,7 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
   }
   if (piece.status != Status::kOk) pendingFailure_ = piece;
   Trace(TraceDirection::kReceived, buffer, count);
+  replyUnfinished_ = buffer[count - 1] != 0x00;
   wait_.Restart();
   *received = static_cast<uint32_t>(count);
   return PRNCFG_PORT_OK;
@@ -96,7 +105,10 @@ PortStatus LineConnection::Write(const uint8_t* buffer, uint32_t size, uint32_t*
     }
   }
   Trace(TraceDirection::kSent, buffer, done);
-  if (done > 0) wait_.Restart();
+  if (done > 0) {
+    wait_.StartExchange();
+    replyUnfinished_ = false;
+  }
   *written = static_cast<uint32_t>(done);
   return status;
 }
@@ -122,7 +134,8 @@ void LineConnection::DiscardInput() {
       break;
     }
   }
-  wait_.Restart();
+  wait_.StartExchange();
+  replyUnfinished_ = false;
 }
 
 }  // namespace prncfg::host

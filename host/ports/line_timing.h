@@ -22,6 +22,14 @@
 //   - the block is full, or one timeout has passed since the first byte (a
 //     device that never pauses cannot hold a read).
 //
+// Every exchange also has one deadline that deliveries do not move:
+// kExchangeTimeouts timeouts after the command was written (or the stale
+// input discarded). A silent printer has used up its wait long before it, and
+// a real reply (a few dozen bytes) has arrived; a peer that sends a byte just
+// inside every quiet gap without ever ending a reply does not hold the reads
+// beyond it: the read that finds it passed with a reply still unfinished
+// closes the connection with a reason that says so.
+//
 // Before an exchange the stale input is discarded: the driver's buffer is
 // emptied and what is readable at once is read and dropped. A device that is
 // still sending after one timeout of that is given up on: the connection is
@@ -45,21 +53,33 @@
 
 namespace prncfg::host {
 
+// How many timeouts one exchange may take from its command to the end of its
+// reply.
+constexpr int kExchangeTimeouts = 2;
+
 class ReplyWait {
  public:
   using Clock = std::chrono::steady_clock;
 
   ReplyWait(int timeoutMs, Clock::duration quietGap)
       : timeout_(std::chrono::milliseconds(std::max(0, timeoutMs))), quietGap_(quietGap) {
-    Restart();
+    StartExchange();
   }
 
   // A write, a discard or delivered bytes: the printer has a whole timeout
-  // again to say something.
-  void Restart() { deadline_ = Clock::now() + timeout_; }
+  // again to say something, but never beyond the exchange's deadline.
+  void Restart() { deadline_ = std::min(Clock::now() + timeout_, exchangeDeadline_); }
+
+  // A write or a discard: a new exchange, with its own deadline.
+  void StartExchange() {
+    exchangeDeadline_ = Clock::now() + kExchangeTimeouts * timeout_;
+    Restart();
+  }
 
   // When the wait for the first byte of a read ends.
   Clock::time_point Deadline() const { return deadline_; }
+  // When the whole exchange ends, however its bytes are spaced.
+  Clock::time_point ExchangeDeadline() const { return exchangeDeadline_; }
   Clock::duration Timeout() const { return timeout_; }
   Clock::duration QuietGap() const { return quietGap_; }
 
@@ -67,6 +87,7 @@ class ReplyWait {
   Clock::duration timeout_;
   Clock::duration quietGap_;
   Clock::time_point deadline_;
+  Clock::time_point exchangeDeadline_ = Clock::time_point::max();
 };
 
 // One character on an asynchronous line: start bit, eight data bits, stop bit.
@@ -122,6 +143,9 @@ class LineConnection : public Connection {
   // A failure met after bytes had come: those are delivered first, and the
   // next read reports it.
   std::optional<ByteStream::Result> pendingFailure_;
+  // Bytes have come in this exchange and the last of them did not end a
+  // reply.
+  bool replyUnfinished_ = false;
 };
 
 }  // namespace prncfg::host

@@ -27,14 +27,10 @@ std::unique_ptr<Connection> OpenConnection(const std::string& uri,
     case PortKind::kUsbPrinter:
       return std::make_unique<LineConnection>(OpenUsbPrinterStream(address.device), address.device,
                                               options, kPacketQuietGap);
-    case PortKind::kTcp: {
-      const bool ipv6 = address.device.find(':') != std::string::npos;
-      const std::string name = (ipv6 ? "[" + address.device + "]" : address.device) + ":" +
-                               std::to_string(address.tcpPort);
+    case PortKind::kTcp:
       return std::make_unique<LineConnection>(
           OpenTcpStream(address.device, address.tcpPort, std::max(1, options.timeoutMs)),
-          "tcp:" + name, options, kPacketQuietGap);
-    }
+          "tcp:" + HostAndPort(address.device, address.tcpPort), options, kPacketQuietGap);
   }
   throw ConnectionError(ConnectionError::Kind::kBadUri, "The port '" + uri + "' is not valid.");
 }

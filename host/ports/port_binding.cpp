@@ -1,8 +1,8 @@
 // The PortInterface record over a Connection: the library's port functions
 // reach the current binding's connection through thread-local pointers.
-#include <cstdint>
+#include "ports/port_binding.h"
 
-#include "ports/connection.h"
+#include <cstdint>
 
 namespace prncfg::host {
 namespace {

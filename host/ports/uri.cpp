@@ -8,24 +8,41 @@
 
 #include "ports/backend.h"
 #include "ports/connection.h"
+#include "sim/decimal.h"
+#include "sim/sim_option_table.h"
 
 namespace prncfg::host {
 namespace {
 
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+std::string Hex(char c) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0x0f];
+}
+
+// The URI as a message shows it: a control character would end the line or
+// move the cursor, so it is written as \xNN.
+std::string Printable(const std::string& uri) {
+  std::string shown;
+  for (const char c : uri) shown += IsControl(c) ? Hex(c) : std::string(1, c);
+  return shown;
+}
+
 [[noreturn]] void BadUri(const std::string& uri, const std::string& why) {
   throw ConnectionError(ConnectionError::Kind::kBadUri,
-                        "The port '" + uri + "' is not valid: " + why + ".");
+                        "The port '" + Printable(uri) + "' is not valid: " + why + ".");
 }
 
 // A whole decimal number within [low, high], or false.
 bool ParseNumber(std::string_view text, long long low, long long high, long long* value) {
-  long long result = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, result);
-  if (text.empty() || ec != std::errc() || ptr != end || result < low || result > high) {
-    return false;
-  }
-  *value = result;
+  const auto result = ParseDecimal(text, low, high);
+  if (!result) return false;
+  *value = *result;
   return true;
 }
 
@@ -60,51 +77,12 @@ SimOptions ParseSim(const std::string& uri, const Query& query) {
   sim.stateFile = query.path;
   for (size_t i = 0; i < query.items.size(); ++i) {
     const std::string& name = query.items[i].first;
-    const std::string& value = query.items[i].second;
-    const bool hasValue = query.hasValue[i];
-    long long number = 0;
-    auto needNumber = [&](long long low, long long high) {
-      if (!hasValue || !ParseNumber(value, low, high, &number)) {
-        BadUri(uri, "sim option " + name + " takes a number from " + std::to_string(low) + " to " +
-                        std::to_string(high));
-      }
-      return number;
-    };
-    auto noValue = [&] {
-      if (hasValue) BadUri(uri, "sim option " + name + " takes no value");
-    };
-    if (name == "silent") {
-      noValue();
-      sim.faults.silent = true;
-    } else if (name == "noack") {
-      noValue();
-      sim.faults.noAck = true;
-    } else if (name == "ignore-set") {
-      noValue();
-      sim.faults.ignoreSet = true;
-    } else if (name == "garble") {
-      if (value == "header") {
-        sim.faults.garble = GarbleMode::kHeader;
-      } else if (value == "no-nul") {
-        sim.faults.garble = GarbleMode::kNoNul;
-      } else {
-        BadUri(uri, "sim option garble takes header or no-nul");
-      }
-    } else if (name == "chunk") {
-      sim.faults.chunk = static_cast<size_t>(needNumber(1, 65535));
-    } else if (name == "chunk-gap-ms") {
-      sim.faults.chunkGapMs = static_cast<int>(needNumber(0, 60000));
-    } else if (name == "baud") {
-      sim.faults.baud = static_cast<uint32_t>(needNumber(50, 4000000));
-    } else if (name == "switches") {
-      sim.switches = static_cast<int>(needNumber(1, 255));
-    } else if (name == "busy") {
-      sim.faults.busyWrites = static_cast<int>(needNumber(0, 1000000));
-    } else {
-      BadUri(uri, "unknown sim option '" + name +
-                      "' (known: silent, noack, ignore-set, garble, chunk, chunk-gap-ms, baud, "
-                      "switches, busy)");
+    const SimOptionRow* row = FindSimOption(name);
+    if (row == nullptr) {
+      BadUri(uri, "unknown sim option '" + name + "' (known: " + SimQueryForms() + ")");
     }
+    const std::string why = ApplySimOption(*row, query.items[i].second, query.hasValue[i], sim);
+    if (!why.empty()) BadUri(uri, "sim option " + name + " " + why);
   }
   return sim;
 }
@@ -165,6 +143,16 @@ void ParseTcp(const std::string& uri, const std::string& rest, PortAddress& addr
 
 }  // namespace
 
+std::string HostAndPort(const std::string& host, uint16_t port) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::string PortForms() {
+  return std::string("sim:[STATEFILE][?OPTIONS], serial:") + kSerialDeviceForm + "[?baud=N]" +
+         (kHasUsbPrinterPorts ? ", usblp:DEVICE" : "") + " or tcp:HOST[:PORT]";
+}
+
 bool IsSerialSpeed(uint32_t baud) {
   for (const uint32_t speed : kSerialSpeeds) {
     if (speed == baud) return true;
@@ -173,8 +161,16 @@ bool IsSerialSpeed(uint32_t baud) {
 }
 
 PortAddress ParsePortUri(const std::string& uri) {
+  // A URI is text: a NUL would cut a device or file name short at the system
+  // call, and other control characters are never part of a name a user meant.
+  for (size_t i = 0; i < uri.size(); ++i) {
+    if (IsControl(uri[i])) {
+      BadUri(uri, "it holds the control character " + Hex(uri[i]) + " at position " +
+                      std::to_string(i + 1));
+    }
+  }
   const size_t colon = uri.find(':');
-  if (colon == std::string::npos) BadUri(uri, std::string("use ") + kPortForms);
+  if (colon == std::string::npos) BadUri(uri, "use " + PortForms());
   const std::string scheme = uri.substr(0, colon);
   const std::string rest = uri.substr(colon + 1);
   PortAddress address;
@@ -196,7 +192,7 @@ PortAddress ParsePortUri(const std::string& uri) {
     address.kind = PortKind::kTcp;
     ParseTcp(uri, rest, address);
   } else {
-    BadUri(uri, "unknown kind '" + scheme + ":'; use " + kPortForms);
+    BadUri(uri, "unknown kind '" + scheme + ":'; use " + PortForms());
   }
   return address;
 }

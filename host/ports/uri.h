@@ -34,4 +34,7 @@ struct PortAddress {
 // Throws ConnectionError (kBadUri) naming the URI and what is wrong with it.
 PortAddress ParsePortUri(const std::string& uri);
 
+// HOST:PORT as tcp: writes it, an IPv6 address in brackets: "[::1]:9100".
+std::string HostAndPort(const std::string& host, uint16_t port);
+
 }  // namespace prncfg::host

@@ -14,6 +14,13 @@
 #include <vector>
 
 namespace prncfg::host {
+namespace {
+
+// The library's pause after a busy answer: a printer busy N times holds the
+// line's bytes for N of them.
+constexpr std::chrono::milliseconds kBusyPause{500};
+
+}  // namespace
 
 LineServer::LineServer(PersistentPrinter& printer, Sink log, Sink errors)
     : printer_(printer), log_(std::move(log)), errors_(std::move(errors)) {}
@@ -30,7 +37,7 @@ void LineServer::ReportLog() {
   printer_.ClearLog();
 }
 
-LineServer::End LineServer::Serve(int lineFd, int stopFd) {
+LineServer::End LineServer::Serve(int lineFd, int stopFd, const ServeLimits& limits) {
   using Clock = VirtualPrinter::Clock;
   const int flags = ::fcntl(lineFd, F_GETFL);
   if (flags >= 0) ::fcntl(lineFd, F_SETFL, flags | O_NONBLOCK);
@@ -44,14 +51,29 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd) {
   // Pieces of a chunked reply are written one write apiece, so that they leave
   // as separate segments or bursts.
   std::deque<std::vector<uint8_t>> queue;
+  size_t queued = 0;  // bytes in queue
   size_t frontDone = 0;
   uint8_t buffer[4096];
+  const auto idleLimit = std::chrono::milliseconds(limits.idleTimeoutMs);
+  // A line has no busy answer; a busy printer leaves the bytes sent to it
+  // where they are, in the line's buffer, until it can take them. The time
+  // it is idle counts from then.
+  const Clock::time_point holdUntil =
+      Clock::now() + std::max(0, printer_.Faults().busyWrites) * kBusyPause;
+  Clock::time_point lastActive = holdUntil;
   for (;;) {
     const Clock::time_point now = Clock::now();
     while (printer_.HasOutput() && printer_.NextDue() <= now) {
       std::vector<uint8_t> piece = printer_.TakeDue(now);
       if (piece.empty()) break;
+      queued += piece.size();
       queue.push_back(std::move(piece));
+    }
+    if (queued - frontDone + printer_.PendingBytes() > limits.maxUnsentBytes) {
+      printer_.ResetLine();
+      error_ = "dropped a client that left more than " + std::to_string(limits.maxUnsentBytes) +
+               " bytes of replies unread";
+      return End::kDropped;
     }
     while (!queue.empty()) {
       const std::vector<uint8_t>& front = queue.front();
@@ -66,24 +88,38 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd) {
         return fail("writing a reply");
       }
       frontDone += static_cast<size_t>(n);
+      lastActive = Clock::now();
       if (frontDone == front.size()) {
+        queued -= front.size();
         queue.pop_front();
         frontDone = 0;
       }
     }
 
+    // The wait ends when the next reply falls due or the peer has been idle
+    // for its limit, whichever comes first.
+    const bool idle = queue.empty() && !printer_.HasOutput();
+    if (idle && limits.idleTimeoutMs > 0 && Clock::now() - lastActive >= idleLimit) {
+      error_ = "dropped a client that was idle for " + std::to_string(limits.idleTimeoutMs) + " ms";
+      return End::kDropped;
+    }
     timespec wait{};
     timespec* timeout = nullptr;
-    if (queue.empty() && printer_.HasOutput()) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(printer_.NextDue() - Clock::now());
+    Clock::time_point wakeAt = Clock::time_point::max();
+    if (queue.empty() && printer_.HasOutput()) wakeAt = printer_.NextDue();
+    if (idle && limits.idleTimeoutMs > 0) wakeAt = lastActive + idleLimit;
+    const bool holding = Clock::now() < holdUntil;
+    if (holding) wakeAt = std::min(wakeAt, holdUntil);
+    if (wakeAt != Clock::time_point::max()) {
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - Clock::now());
       const int64_t ns = std::max<int64_t>(0, left.count());
       wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
       wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
       timeout = &wait;
     }
-    pollfd fds[2] = {{lineFd, static_cast<short>(POLLIN | (queue.empty() ? 0 : POLLOUT)), 0},
-                     {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {
+        {lineFd, static_cast<short>((holding ? 0 : POLLIN) | (queue.empty() ? 0 : POLLOUT)), 0},
+        {stopFd, POLLIN, 0}};
     const int ready = ::ppoll(fds, stopFd >= 0 ? 2 : 1, timeout, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -109,9 +145,14 @@ LineServer::End LineServer::Serve(int lineFd, int stopFd) {
       errno = EBADF;
       return fail("waiting for the line");
     }
+    if (holding) {
+      if (fds[0].revents & (POLLHUP | POLLERR)) return End::kPeerClosed;
+      continue;
+    }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::read(lineFd, buffer, sizeof buffer);
       if (n > 0) {
+        lastActive = Clock::now();
         printer_.Receive(buffer, static_cast<size_t>(n));
         ReportLog();
       } else if (n == 0) {

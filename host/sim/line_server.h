@@ -4,6 +4,7 @@
 // show on the line as they would from a real printer.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -11,12 +12,26 @@
 
 namespace prncfg::host {
 
+// Replies the peer has not taken yet are kept up to this many bytes; a peer
+// that sends requests and never reads its replies is dropped past it, so that
+// it cannot grow the server.
+constexpr size_t kMaxUnsentBytes = 256 * 1024;
+
+// What a server gives one peer before it drops it.
+struct ServeLimits {
+  // A peer that sends nothing and is sent nothing for this long is
+  // dropped, so that it cannot hold the line from the next one; 0: never.
+  int idleTimeoutMs = 0;
+  size_t maxUnsentBytes = kMaxUnsentBytes;
+};
+
 class LineServer {
  public:
   enum class End {
     kPeerClosed,  // the other side closed the line (end of file or hang-up)
     kStopped,     // stopFd became readable
     kFailed,      // a read or write failed; Error() says why
+    kDropped,     // the peer went past a limit; Error() says which
   };
 
   using Sink = std::function<void(const std::string&)>;
@@ -26,9 +41,10 @@ class LineServer {
   // failed save of the state file.
   explicit LineServer(PersistentPrinter& printer, Sink log = {}, Sink errors = {});
 
-  // Serves until the peer closes, stopFd becomes readable (pass -1 for none)
-  // or the line fails. lineFd is switched to non-blocking mode.
-  End Serve(int lineFd, int stopFd);
+  // Serves until the peer closes, stopFd becomes readable (pass -1 for none),
+  // the line fails or the peer goes past a limit. lineFd is switched to
+  // non-blocking mode. The replies not yet sent are released on return.
+  End Serve(int lineFd, int stopFd, const ServeLimits& limits = {});
 
   const std::string& Error() const { return error_; }
 

@@ -14,24 +14,33 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "sim/decimal_option.h"
 #include "sim/line_server.h"
 #include "sim/persistent_printer.h"
+#include "sim/sim_option_table.h"
+#include "usage/usage_fault.h"
 
 namespace {
 
+using prncfg::host::ApplySimOption;
 using prncfg::host::DecimalOption;
-using prncfg::host::GarbleMode;
+using prncfg::host::kSimOptionRowCount;
+using prncfg::host::kSimOptionRows;
 using prncfg::host::LineServer;
 using prncfg::host::PersistentPrinter;
+using prncfg::host::ServeLimits;
 using prncfg::host::SimError;
+using prncfg::host::SimOptionRow;
 using prncfg::host::SimOptions;
 
 struct Fd {
@@ -55,33 +64,32 @@ struct Fd {
   std::exit(2);
 }
 
-// CLI11's message made a sentence that names the option: CLI11 starts an
-// option's mistakes with "--name: ".
+// A mistake on the command line made a sentence that names the option.
 std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
-  const std::string message = error.what();
-  const auto extras = app.remaining();
-  if (!extras.empty()) {
-    return (extras.front().rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") +
-           extras.front() + ".";
+  using Kind = prncfg::host::UsageFault::Kind;
+  const prncfg::host::UsageFault fault = prncfg::host::ReadUsageFault(app, error);
+  switch (fault.kind) {
+    case Kind::kUnknownOption:
+      return "unknown option " + fault.word + ".";
+    case Kind::kExtraArgument:
+      return "unexpected argument " + fault.word + ".";
+    case Kind::kExcludes:
+      return std::min(fault.option, fault.other) + " and " + std::max(fault.option, fault.other) +
+             " cannot be given together.";
+    case Kind::kMissingValue:
+      return fault.option + " needs a value.";
+    case Kind::kRepeated:
+      return fault.option + " is given more than once.";
+    case Kind::kBadValue: {
+      const CLI::Option* option = app.get_option_no_throw(fault.option);
+      const std::string wants = option != nullptr ? prncfg::host::ValueName(*option) : "";
+      return fault.option + " does not take the value" +
+             (fault.value.empty() ? "" : " '" + fault.value + "'") +
+             (wants.empty() ? "" : "; it wants " + wants) + ".";
+    }
+    default:
+      return "the command line is not understood.";
   }
-  if (message.find("excludes") != std::string::npos) {
-    return "--pty and --tcp cannot be given together.";
-  }
-  const std::string name = message.substr(0, message.find(": "));
-  if (name == message || name.rfind("--", 0) != 0) return "the command line is not understood.";
-  if (message.find("missing") != std::string::npos) return name + " needs a value.";
-  if (message.find("received") != std::string::npos) return name + " is given more than once.";
-  const auto value = message.find("Value ");
-  const std::string given =
-      value == std::string::npos
-          ? std::string()
-          : " '" + message.substr(value + 6, message.find(' ', value + 6) - (value + 6)) + "'";
-  const CLI::Option* option = app.get_option_no_throw(name);
-  std::string wants = option != nullptr ? option->get_type_name() : std::string();
-  // CLI11 appends its checks' own descriptions (":INT in [1 - 255]").
-  for (const char* check : {":INT", ":{"}) wants = wants.substr(0, wants.find(check));
-  return name + " does not take the value" + given +
-         (wants.empty() ? std::string() : "; it wants " + wants) + ".";
 }
 
 std::string ErrnoText() { return std::strerror(errno); }
@@ -124,7 +132,7 @@ int Listen(const std::string& endpoint, std::string* uri) {
     if (fd < 0) continue;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
       lastError = ErrnoText();
       ::close(fd);
       fd = -1;
@@ -156,7 +164,11 @@ void Announce(const std::string& uri) {
   std::cout << "listening " << uri << std::endl;  // one line, flushed
 }
 
-int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd) {
+// A fleet connects many clients at once: they wait in the listen queue (sized
+// SOMAXCONN) and are served one after another, each until it closes, goes idle
+// or leaves too many replies unread.
+int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int stopFd,
+             const ServeLimits& limits) {
   for (;;) {
     pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -170,9 +182,11 @@ int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int s
     const int one = 1;
     ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     printer.ResetLine();
-    const LineServer::End end = server.Serve(client.fd, stopFd);
+    const LineServer::End end = server.Serve(client.fd, stopFd, limits);
     if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed) std::cerr << "prncfg-sim: " << server.Error() << "\n";
+    if (end == LineServer::End::kFailed || end == LineServer::End::kDropped) {
+      std::cerr << "prncfg-sim: " << server.Error() << ".\n";
+    }
   }
 }
 
@@ -195,10 +209,14 @@ int ServePty(LineServer& server, int stopFd) {
   ::cfmakeraw(&mode);
   ::tcsetattr(slave.fd, TCSANOW, &mode);
   Announce("serial:" + std::string(name));
+  // The line stays; a peer that leaves its replies unread loses them.
   for (;;) {
     const LineServer::End end = server.Serve(master.fd, stopFd);
     if (end == LineServer::End::kStopped) return 0;
     if (end == LineServer::End::kFailed) Die(server.Error() + ".");
+    if (end == LineServer::End::kDropped) {
+      std::cerr << "prncfg-sim: " << server.Error() << "; its replies were thrown away.\n";
+    }
   }
 }
 
@@ -213,39 +231,44 @@ int main(int argc, char** argv) {
   bool pty = false;
   bool verbose = false;
   SimOptions options;
-  std::string garble;
-  int chunk = 0;
+  ServeLimits limits;
+  limits.idleTimeoutMs = 10000;
   app.add_option("--tcp", tcp,
                  "Listen on [ADDR:]PORT (ADDR defaults to 127.0.0.1; port 0 picks a free one)")
       ->type_name("[ADDR:]PORT")
       ->capture_default_str();
   app.add_flag("--pty", pty, "Serve a pseudo-terminal instead of TCP")->excludes("--tcp");
-  app.add_option("--switches", options.switches, "Number of memory switches kept (1 to 255)")
-      ->transform(DecimalOption(1, 255))
-      ->type_name("N (1 to 255)")
-      ->capture_default_str();
   app.add_option("--state", options.stateFile,
                  "JSON state file: loaded at start, saved atomically after every set command")
       ->type_name("FILE");
-  app.add_flag("--silent", options.faults.silent, "Fault: understand everything, answer nothing");
-  app.add_flag("--no-ack", options.faults.noAck,
-               "Fault: refuse the enter command (answer 37 22 00, stay in normal mode)");
-  app.add_flag("--ignore-set", options.faults.ignoreSet,
-               "Fault: acknowledge user setting mode but change no switch on a set command");
-  app.add_option("--garble", garble,
-                 "Fault: spoil switch replies (header: 37 3F ..., no-nul: no final NUL)")
-      ->check(CLI::IsMember({"header", "no-nul"}))
-      ->type_name("header|no-nul");
-  app.add_option("--chunk", chunk, "Fault: deliver replies in pieces of at most N bytes")
-      ->transform(DecimalOption(1, 65535))
-      ->type_name("N (1 to 65535)");
-  app.add_option("--chunk-gap-ms", options.faults.chunkGapMs, "Pause between two pieces of a reply")
-      ->transform(DecimalOption(0, 60000))
-      ->type_name("MS (0 to 60000)");
-  app.add_option("--baud", options.faults.baud,
-                 "Pace reply bytes like a serial line at this rate (10 bits a character)")
-      ->transform(DecimalOption(50, 4000000))
-      ->type_name("N (50 to 4000000)");
+  // The printer's options come from the table the sim: port reads as well;
+  // their values are checked by it after parsing, so that a message names
+  // the value given and says what the option takes, in the same words.
+  std::vector<std::pair<const SimOptionRow*, CLI::Option*>> given;
+  std::vector<std::string> values(kSimOptionRowCount);
+  for (size_t i = 0; i < kSimOptionRowCount; ++i) {
+    const SimOptionRow& row = kSimOptionRows[i];
+    std::string names = std::string("--") + row.flag;
+    if (std::strcmp(row.flag, row.query) != 0) names += std::string(",--") + row.query;
+    std::string help = row.help;
+    help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
+    CLI::Option* option = nullptr;
+    if (row.value == nullptr) {
+      option = app.add_flag(names)->description(help);
+    } else {
+      const std::string bounds = row.words != nullptr ? std::string()
+                                                      : " (" + std::to_string(row.low) + " to " +
+                                                            std::to_string(row.high) + ")";
+      option = app.add_option(names, values[i], help)->type_name(row.value + bounds);
+    }
+    given.emplace_back(&row, option);
+  }
+  app.add_option("--idle-timeout", limits.idleTimeoutMs,
+                 "Drop a TCP client that sends nothing and is sent nothing for MS milliseconds, "
+                 "so that the next one is served (0: never)")
+      ->transform(DecimalOption(0, 3600000))
+      ->type_name("MS (0 to 3600000)")
+      ->capture_default_str();
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");
   // The tool's own version, then that of the public header it was built with.
   app.set_version_flag("--version", std::string("prncfg-sim ") + PRNCFG_TOOL_VERSION +
@@ -257,9 +280,16 @@ int main(int argc, char** argv) {
     UsageDie(UsageMessage(app, error));
   }
 
-  options.faults.chunk = static_cast<size_t>(chunk);
-  if (garble == "header") options.faults.garble = GarbleMode::kHeader;
-  if (garble == "no-nul") options.faults.garble = GarbleMode::kNoNul;
+  if (limits.idleTimeoutMs < 0 || limits.idleTimeoutMs > 3600000) {
+    UsageDie("--idle-timeout takes a number from 0 to 3600000, not '" +
+             std::to_string(limits.idleTimeoutMs) + "'.");
+  }
+  for (size_t i = 0; i < given.size(); ++i) {
+    const auto& [row, option] = given[i];
+    if (option->count() == 0) continue;
+    const std::string why = ApplySimOption(*row, values[i], row->value != nullptr, options);
+    if (!why.empty()) UsageDie(std::string("--") + row->flag + " " + why + ".");
+  }
 
   // SIGINT and SIGTERM arrive through a descriptor, so that the wait for the
   // line and the wait for a signal are one poll.
@@ -280,7 +310,7 @@ int main(int argc, char** argv) {
     std::string uri;
     Fd listener(Listen(tcp, &uri));
     Announce(uri);
-    return ServeTcp(printer, server, listener.fd, stop.fd);
+    return ServeTcp(printer, server, listener.fd, stop.fd, limits);
   } catch (const SimError& error) {
     Die(error.what());
   }

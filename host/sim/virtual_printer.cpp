@@ -307,10 +307,12 @@ std::vector<uint8_t> VirtualPrinter::TakeAll() {
 }
 
 void VirtualPrinter::ResetLine() {
-  input_.clear();
+  // Swapped with empty ones rather than cleared, so that what a flood of
+  // requests took is given back.
+  std::vector<uint8_t>().swap(input_);
   inputStart_ = 0;
   skipRemaining_ = 0;
-  output_.clear();
+  std::deque<OutByte>().swap(output_);
 }
 
 }  // namespace prncfg::host

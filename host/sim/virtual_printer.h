@@ -65,6 +65,8 @@ class VirtualPrinter {
 
   // True while reply bytes are waiting to be taken.
   bool HasOutput() const { return !output_.empty(); }
+  // How many reply bytes are waiting to be taken.
+  size_t PendingBytes() const { return output_.size(); }
   // When the next reply byte is due on the line (meaningless without output).
   Clock::time_point NextDue() const;
   // Takes the reply bytes due at `now`, at most `max`, and never more than one
@@ -74,8 +76,9 @@ class VirtualPrinter {
   // Takes every pending reply byte regardless of pacing.
   std::vector<uint8_t> TakeAll();
 
-  // Drops a partial command and every pending reply byte (a new connection).
-  // The switches and user setting mode are kept.
+  // Drops a partial command and every pending reply byte (a new connection),
+  // and gives back the memory they held. The switches and user setting mode
+  // are kept.
   void ResetLine();
 
   // The commands understood so far, oldest first: "prepare", "control 1b4d30"

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,10 +149,13 @@ int ChildProcess::Reap(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     int wait_status = 0;
-    const pid_t done = waitpid(pid_, &wait_status, WNOHANG);
+    rusage usage{};
+    const pid_t done = wait4(pid_, &wait_status, WNOHANG, &usage);
     if (done == pid_) {
       reaped_ = true;
       status_ = StatusOf(wait_status);
+      cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       return status_;
     }
     if (done < 0 && errno != EINTR) {

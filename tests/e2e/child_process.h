@@ -39,6 +39,8 @@ class ChildProcess {
   int Collect(int timeout_ms);
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
+  // User and system CPU time the child used; -1 until it has been reaped.
+  double cpu_seconds() const { return cpu_seconds_; }
 
   // Stops the child (SIGTERM, then SIGKILL after a grace period) and reaps it.
   void Stop();
@@ -54,6 +56,7 @@ class ChildProcess {
   std::string pending_;  // stdout read past the last line ReadLine returned
   bool reaped_ = false;
   int status_ = -1;
+  double cpu_seconds_ = -1;
 };
 
 struct RunResult {

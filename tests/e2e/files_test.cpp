@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "e2e_fixture.h"
+#include "sim/sim_option_table.h"
 
 namespace prncfg::e2e {
 namespace {
@@ -115,6 +116,27 @@ TEST_F(Files, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(StateSwitches(state_).at(1), "00000001") << ReadFile(state_);
 }
 
+// Both programs' help texts are made from the one table of the printer's
+// options: prncfg's --port names every sim: option, prncfg-sim's lists every
+// flag with its help.
+TEST(SimUsage, BothHelpTextsShowEveryOptionOfTheTable) {
+  const RunResult cli = RunProgram(kCli, {"--help"}, 10000);
+  const RunResult sim = RunProgram(kSim, {"--help"}, 10000);
+  ASSERT_EQ(cli.status, 0);
+  ASSERT_EQ(sim.status, 0);
+  for (size_t i = 0; i < host::kSimOptionRowCount; ++i) {
+    const host::SimOptionRow& row = host::kSimOptionRows[i];
+    SCOPED_TRACE(row.query);
+    const std::string form =
+        std::string(row.query) + (row.value != nullptr ? "=" + std::string(row.value) : "");
+    EXPECT_NE(cli.out.find(form), std::string::npos) << cli.out;
+    EXPECT_NE(sim.out.find("--" + std::string(row.flag)), std::string::npos) << sim.out;
+    // CLI11 may wrap a long help; its first words are on the option's line.
+    const std::string words = std::string(row.help).substr(1, 30);
+    EXPECT_NE(sim.out.find(words), std::string::npos) << sim.out;
+  }
+}
+
 TEST(SimUsage, ErrorsNameTheProgramAndExitWithTwo) {
   struct Case {
     std::vector<std::string> args;
@@ -122,8 +144,10 @@ TEST(SimUsage, ErrorsNameTheProgramAndExitWithTwo) {
   };
   const Case cases[] = {
       {{"--bogus"}, "prncfg-sim: unknown option --bogus."},
-      {{"--switches", "0"},
-       "prncfg-sim: --switches does not take the value '0'; it wants N (1 to 255)."},
+      {{"--switches", "0"}, "prncfg-sim: --switches takes a number from 1 to 255, not '0'."},
+      {{"--garble", "foo"}, "prncfg-sim: --garble takes header or no-nul, not 'foo'."},
+      {{"--busy", "-1"}, "prncfg-sim: --busy takes a number from 0 to 1000000, not '-1'."},
+      {{"--idle-timeout", "x"}, "prncfg-sim: --idle-timeout does not take the value 'x'"},
       {{"--switches"}, "prncfg-sim: --switches needs a value."},
       {{"--pty", "--tcp", "0"}, "prncfg-sim: --pty and --tcp cannot be given together."},
       {{"--tcp", "99999"}, "prncfg-sim: --tcp takes [ADDR:]PORT"},

@@ -299,14 +299,24 @@ TEST_F(UsageErrors, BadBackupFilesSendNothing) {
 }
 
 TEST_F(UsageErrors, MalformedPortUriSendsNothing) {
-  for (const std::string port : {"bogus:x", "tcp:", "serial:", "tcp:127.0.0.1:notaport",
-                                 "tcp:127.0.0.1:70000", "serial:/dev/null?baud=12345"}) {
+  // A URI is text: control characters (from another program's output, say)
+  // make it malformed, and the message shows them escaped.
+  const std::string withState = "sim:" + dir_.File("state\x01.json");
+  for (const std::string& port :
+       {std::string("bogus:x"), std::string("tcp:"), std::string("serial:"),
+        std::string("tcp:127.0.0.1:notaport"), std::string("tcp:127.0.0.1:70000"),
+        std::string("serial:/dev/null?baud=12345"), withState, std::string("serial:/dev/null\n"),
+        std::string("tcp:127.0.0.1\t:9100"), std::string("sim:?silent\x7f")}) {
     SCOPED_TRACE(port);
     const RunResult result = RunProgram(kCli, {"--port", port, "--trace", "read"});
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_EQ(result.err.rfind("prncfg: ", 0), 0u) << result.err;
     EXPECT_FALSE(SentAnything(result.err)) << result.err;
+    for (const char c : result.err.substr(0, result.err.size() - 1)) {
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << result.err;
+    }
   }
+  EXPECT_FALSE(FileExists(dir_.File("state\x01.json")));
 }
 
 TEST_F(UsageErrors, JsonReportsUsageErrorsOnStdout) {

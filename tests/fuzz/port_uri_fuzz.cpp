@@ -1,6 +1,8 @@
-// Port URIs: whatever the text, ParsePortUri either gives an address within
+// Port URIs: whatever the bytes, ParsePortUri either gives an address within
 // the rules of its kind, or refuses with a ConnectionError of kind kBadUri
-// that quotes the URI. Nothing is opened.
+// that quotes the URI (a URI holding a NUL or another control character is
+// always refused, and the message holds no such character). Nothing is
+// opened.
 #include <cstdint>
 #include <string>
 
@@ -14,8 +16,16 @@ namespace {
 using host::PortAddress;
 using host::PortKind;
 
+bool HasControl(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
 void CheckAddress(const std::string& uri, const PortAddress& address) {
   const std::string where = "'" + uri + "'";
+  Require(!HasControl(uri), "a URI with a control character was accepted");
   switch (address.kind) {
     case PortKind::kSerial:
       Require(uri.rfind("serial:", 0) == 0, where + " named a serial port");
@@ -55,16 +65,21 @@ void CheckAddress(const std::string& uri, const PortAddress& address) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prncfg::fuzz;
   using prncfg::host::ConnectionError;
-  // A URI comes from the command line, so it holds no NUL.
-  std::string uri(reinterpret_cast<const char*>(data), size);
-  uri.resize(uri.find('\0') == std::string::npos ? uri.size() : uri.find('\0'));
+  // A URI may come from another program, NULs and all.
+  const std::string uri(reinterpret_cast<const char*>(data), size);
   try {
     CheckAddress(uri, prncfg::host::ParsePortUri(uri));
   } catch (const ConnectionError& error) {
     Require(error.kind() == ConnectionError::Kind::kBadUri,
             "'" + uri + "' was refused as other than a bad URI: " + error.what());
-    Require(std::string(error.what()).rfind("The port '" + uri + "' is not valid: ", 0) == 0,
-            std::string("a refusal does not quote the URI: ") + error.what());
+    const std::string message = error.what();
+    if (HasControl(uri)) {
+      Require(message.rfind("The port '", 0) == 0 && !HasControl(message),
+              "a refusal shows a control character: " + message);
+    } else {
+      Require(message.rfind("The port '" + uri + "' is not valid: ", 0) == 0,
+              "a refusal does not quote the URI: " + message);
+    }
   } catch (const std::exception& error) {
     Broken("'" + uri + "' made ParsePortUri throw " + error.what());
   }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ports/connection.h"
+#include "ports/port_binding.h"
 #include "ports/sim_connection.h"
 #include "served_line.h"
 #include "test_time.h"

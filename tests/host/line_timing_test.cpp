@@ -1,13 +1,18 @@
 // The line timing over a scripted byte stream: what a read asks the stream to
 // wait for, where it stops collecting, how a discard ends, and how failures
-// surface. The real streams are tested over ptys and sockets in ports_test.
+// surface; and over a real pty, how a hung-up terminal ends it. The real
+// streams are tested over ptys and sockets in ports_test.
 #include "ports/line_timing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <deque>
 #include <thread>
 
+#include "ports/posix/fd_stream.h"
 #include "printer_bytes.h"
 
 namespace prncfg::host {
@@ -182,6 +187,99 @@ TEST(LineTiming, AFullBufferIsBusyWithWhatItTook) {
   line.stream->writeStatus = ByteStream::Status::kPeerClosed;
   EXPECT_EQ(line.connection->Write(request, 7, &written), PRNCFG_PORT_FAILURE);
   EXPECT_FALSE(line.connection->IsOpen());
+}
+
+// A line at a given speed whose sender hands out the pieces of one reply,
+// each a given number of character times after the previous one. It decides
+// against the time the read allows (`until`) instead of sleeping: a piece
+// that would arrive after it is not delivered to that read, as on a real line,
+// and the test does not depend on how the machine schedules threads.
+class PacedStream : public ByteStream {
+ public:
+  struct Piece {
+    double afterCharacters;
+    Bytes bytes;
+  };
+  PacedStream(uint32_t baud, std::deque<Piece> pieces) : baud_(baud), pieces_(std::move(pieces)) {}
+
+  Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
+    Result result;
+    if (pieces_.empty()) return result;
+    const auto delay = std::chrono::duration_cast<Clock::duration>(CharacterTime(baud_) *
+                                                                   pieces_.front().afterCharacters);
+    if (lastSent_ + delay > until && lastSent_ != Clock::time_point()) return result;
+    const Bytes& bytes = pieces_.front().bytes;
+    result.count = std::min(size, bytes.size());
+    std::copy(bytes.begin(), bytes.begin() + static_cast<long>(result.count), buffer);
+    pieces_.pop_front();
+    lastSent_ = Clock::now();
+    return result;
+  }
+  Result Write(const uint8_t*, size_t size) override {
+    Result result;
+    result.count = size;
+    return result;
+  }
+
+ private:
+  uint32_t baud_;
+  std::deque<Piece> pieces_;
+  Clock::time_point lastSent_;
+};
+
+// The quiet gap is one and a half character times at the line's speed: a
+// sender that pauses a character time between pieces is still sending one
+// reply, one that pauses two has ended it.
+TEST(LineTiming, TheQuietGapIsOneAndAHalfCharacterTimes) {
+  struct GapCase {
+    double gapCharacters;
+    bool readWhole;
+  };
+  constexpr GapCase kGaps[] = {{1.0, true}, {1.4, true}, {1.6, false}, {2.0, false}};
+  const Bytes head = {0x37, 0x21, 0x30, 0x30}, middle = {0x30, 0x30, 0x30, 0x30},
+              tail = {0x30, 0x30, 0x00};
+  // At 1200 baud a character takes 8.3 ms, well above the gap's 1 ms floor.
+  const uint32_t baud = 1200;
+  for (const GapCase& c : kGaps) {
+    SCOPED_TRACE(c.gapCharacters);
+    ConnectionOptions options;
+    options.timeoutMs = 500;
+    LineConnection connection(std::make_unique<PacedStream>(
+                                  baud, std::deque<PacedStream::Piece>{{0, head},
+                                                                       {c.gapCharacters, middle},
+                                                                       {c.gapCharacters, tail}}),
+                              "ttyS0", options, QuietGapAt(baud));
+    uint8_t block[128];
+    uint32_t received = 0;
+    ASSERT_EQ(connection.Read(block, sizeof block, &received), PRNCFG_PORT_OK);
+    const Bytes got(block, block + received);
+    EXPECT_EQ(got, c.readWhole ? test::SwitchReply("00000000") : head);
+  }
+}
+
+// On a pty whose terminal side has been closed, the other side's reads fail
+// with EIO: the peer is gone, and the connection closes at once instead of
+// reporting a failure it could retry.
+TEST(LineTiming, EioFromAHungUpTerminalIsThePeerGone) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  ::close(slave);
+  ConnectionOptions options;
+  options.timeoutMs = 5000;
+  LineConnection connection(std::make_unique<FdStream>(master, FdKind::kTerminal), "/dev/ptmx",
+                            options, QuietGapAt(9600));
+  uint8_t block[16];
+  uint32_t received = 0;
+  const auto start = Clock::now();
+  EXPECT_EQ(connection.Read(block, sizeof block, &received), PRNCFG_PORT_FAILURE);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "waited out the timeout";
+  EXPECT_FALSE(connection.IsOpen());
+  EXPECT_NE(connection.FailureReason().find("closed while reading from /dev/ptmx"),
+            std::string::npos)
+      << connection.FailureReason();
+  EXPECT_NE(connection.FailureReason().find("Input/output error"), std::string::npos)
+      << connection.FailureReason();
 }
 
 }  // namespace

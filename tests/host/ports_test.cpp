@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "ports/connection.h"
+#include "ports/port_binding.h"
 #include "ports/sim_connection.h"
 #include "printer_bytes.h"
 #include "served_line.h"
@@ -138,6 +139,24 @@ TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
     } catch (const ConnectionError& error) {
       EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
       EXPECT_NE(std::string(error.what()).find(std::string("'") + uri + "'"), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+// A NUL would cut the name short at the system call (sim:a\0b would save to
+// "a"); a URI that holds one, or any control character, is malformed.
+TEST(ConnectionUri, ControlCharactersAreMalformed) {
+  const std::string cases[] = {std::string("sim:a\0b", 7), std::string("serial:/dev/ttyS0\0", 18),
+                               "tcp:host\r", "usblp:/dev/usb/lp0\x1b[2J"};
+  for (const std::string& uri : cases) {
+    SCOPED_TRACE(::testing::PrintToString(uri));
+    try {
+      OpenConnection(uri, {});
+      ADD_FAILURE() << "opened";
+    } catch (const ConnectionError& error) {
+      EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
+      EXPECT_NE(std::string(error.what()).find("control character"), std::string::npos)
           << error.what();
     }
   }

@@ -27,12 +27,14 @@ expect_refused src/engine/up.cpp '  #  include "api/anything.h"'
 expect_refused src/engine/out.cpp '#include "../../host/cli/output.h"'
 expect_refused src/engine/flat.cpp '#include "base_engine.h"'
 
-mkdir -p "$scratch/host/cli" "$scratch/host/ports/posix" "$scratch/host/sim" "$scratch/host/files"
+mkdir -p "$scratch/host/cli" "$scratch/host/ports/posix" "$scratch/host/sim" "$scratch/host/files" \
+  "$scratch/host/usage"
 printf '#include "ports/connection.h"\n#include "files/file_safety.h"\n' >"$scratch/host/cli/ok.cpp"
 printf '#include "sim/sim_options.h"\n#include "ports/posix/fd_stream.h"\n' >"$scratch/host/ports/posix/ok.cpp"
 printf '#include "sim/virtual_printer.h"\n#include <vector>\n' >"$scratch/host/sim/virtual_printer.cpp"
 "$check" "$scratch" >/dev/null
 expect_refused host/sim/up.cpp '#include "ports/uri.h"'
+expect_refused host/usage/up.cpp '#include "sim/sim_options.h"'
 expect_refused host/files/up.h '#include "sim/persistent_printer.h"'
 expect_refused host/ports/posix/up.cpp '#include "cli/output/output.h"'
 expect_refused host/ports/flat.cpp '#include "connection.h"'

@@ -2,8 +2,8 @@
 # the folder holds (each at the start of a line), and the licence ships in it.
 #   cmake -DPACKAGE=DIR -P package_readme_test.cmake
 file(READ ${PACKAGE}/README.txt readme)
-if(NOT EXISTS ${PACKAGE}/LICENSE)
-  message(FATAL_ERROR "${PACKAGE} holds no LICENSE")
+if(NOT EXISTS ${PACKAGE}/LICENSE.txt)
+  message(FATAL_ERROR "${PACKAGE} holds no LICENSE.txt")
 endif()
 file(GLOB files RELATIVE ${PACKAGE} ${PACKAGE}/*)
 set(missing)

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -56,6 +58,38 @@ TEST(WindowsPorts, TcpPeerThatHangsUp) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("The connection closed while"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(uri), std::string::npos) << result.err;
+}
+
+// A COM port whose far side goes away while prncfg.exe waits for a reply
+// (prncfg-sim killed) ends the command at once with the closed connection, as
+// on Linux, and the wait costs no CPU time.
+TEST(WindowsPorts, ComPortThatHangsUp) {
+  TempDir dir;
+  e2e::SimServer sim({"--pty", "--silent"}, dir.File("sim-stderr.txt"));
+  const std::string link = Wine().prefix + "/dosdevices/com12";
+  ::unlink(link.c_str());
+  ASSERT_EQ(::symlink(sim.uri().substr(std::string("serial:").size()).c_str(), link.c_str()), 0);
+  const int timeoutMs = test::ScaledMs(12000);
+  const auto start = std::chrono::steady_clock::now();
+  e2e::ChildProcess exe(e2e::Spawn{Wine().wine,
+                                   {Wine().exe, "--port", std::string("serial:") + kComPort,
+                                    "--timeout", std::to_string(timeoutMs), "read", "1"},
+                                   "",
+                                   -1});
+  // Wine takes a moment to start; then the request is sent and its reply
+  // waited for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(test::ScaledMs(2500)));
+  ::kill(sim.process().pid(), SIGKILL);
+  sim.process().Stop();
+  const int status = exe.Collect(60000);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::unlink(link.c_str());
+  EXPECT_EQ(status, 1) << exe.err();
+  EXPECT_NE(exe.err().find("connection closed"), std::string::npos) << exe.err();
+  EXPECT_LT(wall, timeoutMs / 2000.0) << "the hang-up was not noticed before --timeout";
+  EXPECT_LT(exe.cpu_seconds(), wall / 4)
+      << "prncfg.exe spun while waiting (" << exe.cpu_seconds() << " s of CPU in " << wall << " s)";
 }
 
 TEST(WindowsPorts, ComPortThatDoesNotExist) {

@@ -3,6 +3,7 @@
 #include "cli/commands/command_table.h"
 
 #include "ports/connection.h"
+#include "sim/sim_option_table.h"
 
 namespace prncfg::cli {
 
@@ -42,9 +43,10 @@ const std::vector<CommandGroup>& CommandGroups() {
 const std::vector<Argument>& GlobalArguments() {
   static const std::vector<Argument> arguments = {
       ValueOption("--port", "URI",
-                  std::string("Printer connection: ") + host::kPortForms +
+                  "Printer connection: " + host::PortForms() +
                       "; sim: is the built-in virtual printer, and TCP uses port 9100 unless "
-                      "one is given",
+                      "one is given. The options of sim:, joined by &, are " +
+                      host::SimQueryForms(),
                   ValueKind::kUri, "sim:"),
       NumberOption("--timeout", "MS", "Milliseconds to wait for the printer before giving up",
                    "2000", 1, 600000),

@@ -11,6 +11,7 @@
 #include "cli/output/messages.h"
 #include "cli/output/progress.h"
 #include "ports/connection.h"
+#include "ports/port_binding.h"
 
 namespace prncfg::cli {
 

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/temporary_files.h"
+
 namespace prncfg::host::files {
 namespace {
 
@@ -36,9 +38,6 @@ bool WriteAll(int fd, const std::string& text) {
 
 // Links in a chain beyond this are a loop.
 constexpr int kMaxLinks = 40;
-
-constexpr const char* kTempInfix = ".tmp.";
-constexpr size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
 
 }  // namespace
 
@@ -157,7 +156,7 @@ std::string ReplaceRegularFile(const std::string& path, const std::string& conte
   if (exists && !S_ISREG(existing.st_mode)) {
     return "checking the target: it is not a regular file (a device, FIFO or socket)";
   }
-  std::string pattern = target + kTempInfix + "XXXXXX";
+  std::string pattern = TemporaryPattern(target);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
@@ -196,16 +195,12 @@ void RemoveLeftovers(const std::string& path) {
   const std::string target = ReplacementTarget(path);
   const std::string folder = FolderOf(target);
   const size_t slash = target.rfind('/');
-  const std::string prefix =
-      (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempInfix;
+  const std::string targetName = slash == std::string::npos ? target : target.substr(slash + 1);
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return;
   while (const dirent* entry = ::readdir(directory)) {
     const std::string name = entry->d_name;
-    if (name.size() != prefix.size() + kTempSuffixLength ||
-        name.compare(0, prefix.size(), prefix) != 0) {
-      continue;
-    }
+    if (!IsTemporaryOf(targetName, name)) continue;
     const std::string leftover = folder + "/" + name;
     struct stat info {};
     // Only regular files: a name that merely looks like one is left alone.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/temporary_files.h"
 #include "files/windows/system_error.h"
 
 namespace prncfg::host::files {
@@ -51,9 +52,6 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   return FileIdentity{info.dwVolumeSerialNumber,
                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
-
-constexpr const char* kTempInfix = ".tmp.";
-constexpr size_t kTempSuffixLength = 6;
 
 }  // namespace
 
@@ -182,16 +180,12 @@ std::string ReplaceRegularFile(const std::string& path, const std::string& conte
   if (state == TargetState::kOther) {
     return "checking the target: it is not a regular file (a device or a pipe)";
   }
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string temp;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = target + kTempInfix;
-    for (size_t i = 0; i < kTempSuffixLength; ++i)
-      temp += kLetters[random() % (sizeof kLetters - 1)];
+    temp = TemporaryName(target, random);
     handle = CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
@@ -227,15 +221,14 @@ void RemoveLeftovers(const std::string& path) {
   const std::string target = ReplacementTarget(path);
   const std::string folder = FolderOf(target);
   const size_t slash = target.find_last_of("/\\");
-  const std::string prefix =
-      (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempInfix;
+  const std::string targetName = slash == std::string::npos ? target : target.substr(slash + 1);
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(Wide(folder + "\\" + prefix + "*").c_str(), &found);
+  HANDLE search =
+      FindFirstFileW(Wide(folder + "\\" + targetName + kTemporaryInfix + "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = Narrow(found.cFileName);
-    if (name.size() == prefix.size() + kTempSuffixLength &&
-        name.compare(0, prefix.size(), prefix) == 0 &&
+    if (IsTemporaryOf(targetName, name) &&
         !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
       DeleteFileW(Wide(folder + "\\" + name).c_str());
     }

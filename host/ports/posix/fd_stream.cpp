@@ -49,6 +49,7 @@ FdStream::~FdStream() { ::close(fd_); }
 ByteStream::Result FdStream::Read(uint8_t* buffer, size_t size, Clock::time_point until) {
   // Each pass reads once and, when nothing was there, waits once; the wait
   // ends at `until`, after which one last read is tried.
+  bool woken = false;
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, size);
     if (n > 0) {
@@ -56,18 +57,25 @@ ByteStream::Result FdStream::Read(uint8_t* buffer, size_t size, Clock::time_poin
       result.count = static_cast<size_t>(n);
       return result;
     }
-    // A raw terminal with no byte waiting reads 0 (its minimum count is 0);
-    // a hung-up one fails with EIO instead.
-    if (n == 0 && kind_ != FdKind::kTerminal) {
+    // A raw terminal with no byte waiting reads 0 (its minimum count is 0),
+    // and so does one that has been hung up; the difference is that poll
+    // calls the hung-up one ready (POLLHUP). So a read of 0 after poll said
+    // there was something is the end of the line, and waiting again would
+    // only spin.
+    if (n == 0 && (kind_ != FdKind::kTerminal || woken)) {
       Result result;
       result.status = Status::kPeerClosed;
+      result.error = kind_ == FdKind::kTerminal ? "the line was hung up" : "";
       return result;
     }
     if (n < 0 && !WouldBlock(errno)) return Failure(errno);
     if (Clock::now() >= until) return {};
     timespec timeout = Until(until);
     pollfd entry{fd_, POLLIN, 0};
-    if (::ppoll(&entry, 1, &timeout, nullptr) < 0 && errno != EINTR) return Failure(errno);
+    const int ready = ::ppoll(&entry, 1, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) return Failure(errno);
+    if (ready > 0 && (entry.revents & POLLNVAL)) return Failure(EBADF);
+    woken = ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   }
 }
 

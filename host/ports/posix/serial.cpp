@@ -38,8 +38,7 @@ class SerialStream : public FdStream {
 }  // namespace
 
 const char* const kSerialDeviceExample = "/dev/ttyUSB0";
-const char* const kPortForms =
-    "sim:[STATEFILE][?OPTIONS], serial:DEVICE[?baud=N], usblp:DEVICE or tcp:HOST[:PORT]";
+const char* const kSerialDeviceForm = "DEVICE";
 
 std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t baud) {
   speed_t speed = B0;

@@ -12,6 +12,7 @@
 
 #include "ports/backend.h"
 #include "ports/posix/fd_stream.h"
+#include "ports/uri.h"
 
 namespace prncfg::host {
 namespace {
@@ -37,8 +38,7 @@ int ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeout
 
 std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port,
                                           int connectTimeoutMs) {
-  const std::string name =
-      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  const std::string name = HostAndPort(host, port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -10,6 +10,8 @@
 
 namespace prncfg::host {
 
+const bool kHasUsbPrinterPorts = true;
+
 std::unique_ptr<ByteStream> OpenUsbPrinterStream(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

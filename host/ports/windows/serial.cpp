@@ -19,6 +19,9 @@ namespace {
 // again while a reply is incomplete.
 constexpr DWORD kReadIntervalMs = 1;
 
+// The longest a single read waits before the line is looked at again.
+constexpr DWORD kReadSliceMs = 100;
+
 // Errors after which the handle will never carry bytes again: the device
 // (a USB adapter, the far side of a virtual port) went away.
 bool DeviceGone(DWORD error) {
@@ -69,7 +72,10 @@ class SerialStream : public ByteStream {
   }
 
   Result Read(uint8_t* buffer, size_t size, Clock::time_point until) override {
-    const DWORD waitMs = MillisecondsUntil(until);
+    // A long wait is taken in slices, each followed by a look at the line,
+    // so that a hang-up during it is noticed within a slice: some drivers
+    // (Wine's over a pty) go on waiting out a read on a line that has gone.
+    const DWORD waitMs = std::min(MillisecondsUntil(until), kReadSliceMs);
     COMMTIMEOUTS timeouts = timeouts_;
     timeouts.ReadIntervalTimeout = waitMs == 0 ? MAXDWORD : kReadIntervalMs;
     timeouts.ReadTotalTimeoutMultiplier = 0;
@@ -83,6 +89,16 @@ class SerialStream : public ByteStream {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
     if (!ReadFile(handle_, buffer, want, &got, nullptr)) return Failure(GetLastError());
+    if (got == 0 && waitMs > 0) {
+      // Nothing came: a write of no bytes asks the driver whether the line
+      // is still there (it fails once the far side has hung up, where a
+      // read only keeps finding nothing).
+      DWORD put = 0;
+      if (!WriteFile(handle_, buffer, 0, &put, nullptr)) {
+        const DWORD error = GetLastError();
+        if (DeviceGone(error)) return Failure(error);
+      }
+    }
     Result result;
     result.count = got;
     return result;
@@ -137,7 +153,7 @@ std::string DevicePath(const std::string& device) {
 }  // namespace
 
 const char* const kSerialDeviceExample = "COM3";
-const char* const kPortForms = "sim:[STATEFILE][?OPTIONS], serial:COMn[?baud=N] or tcp:HOST[:PORT]";
+const char* const kSerialDeviceForm = "COMn";
 
 std::unique_ptr<ByteStream> OpenSerialStream(const std::string& device, uint32_t baud) {
   const HANDLE handle = CreateFileA(DevicePath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,

@@ -8,6 +8,7 @@
 
 #include "files/windows/system_error.h"
 #include "ports/backend.h"
+#include "ports/uri.h"
 
 namespace prncfg::host {
 namespace {
@@ -127,8 +128,7 @@ int ConnectWithin(SOCKET socket, const sockaddr* address, int length, int timeou
 
 std::unique_ptr<ByteStream> OpenTcpStream(const std::string& host, uint16_t port,
                                           int connectTimeoutMs) {
-  const std::string name =
-      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  const std::string name = HostAndPort(host, port);
   int error = 0;
   if (!StartWinsock(&error)) {
     throw ConnectionError(ConnectionError::Kind::kOpenFailed,

@@ -5,6 +5,8 @@
 
 namespace prncfg::host {
 
+const bool kHasUsbPrinterPorts = false;
+
 std::unique_ptr<ByteStream> OpenUsbPrinterStream(const std::string& device) {
   throw ConnectionError(
       ConnectionError::Kind::kBadUri,
