@@ -6,7 +6,9 @@
 -- level, so that "##" becomes a section (.SH) and "###" a subsection (.SS).
 -- Text before the first section becomes DESCRIPTION, a Synopsis section moves
 -- to the top as man pages have it, and `see-also` adds a SEE ALSO section.
--- Links inside the page become plain text; links to other pages that have a
+-- Blocks between the comments <!-- not in the manual --> and <!-- end -->
+-- (what only a reader of the source tree needs: build-tree paths,
+-- benchmarks) are left out. Links inside the page become plain text; links to other pages that have a
 -- manual (metadata `page-ref`, "file.md=name(section)") name that manual.
 
 local stringify = pandoc.utils.stringify
@@ -176,8 +178,16 @@ local function Restructure(doc)
   local description = pandoc.List()
   local sections = pandoc.List()
   local title_dropped = false
+  local skipping = false
   for _, block in ipairs(doc.blocks) do
-    if block.t == "Header" and block.level == 1 and not title_dropped then
+    local raw = block.t == "RawBlock" and block.text:match("^%s*(.-)%s*$") or nil
+    if raw == "<!-- not in the manual -->" then
+      skipping = true
+    elseif raw == "<!-- end -->" then
+      skipping = false
+    elseif skipping then
+      -- left out
+    elseif block.t == "Header" and block.level == 1 and not title_dropped then
       title_dropped = true
     elseif block.t == "Header" and block.level <= 2 then
       sections:insert({ title = stringify(block.content):upper(), blocks = pandoc.List() })

@@ -63,6 +63,9 @@ if(PRNCFG_MCS)
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/package_readme.txt.in
   ${PRNCFG_PACKAGE_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+# The licence goes with the files it covers, in Windows' line ends.
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PRNCFG_PACKAGE_DIR}/LICENSE.txt @ONLY
+  NEWLINE_STYLE CRLF)
 add_custom_command(OUTPUT ${PRNCFG_PACKAGE_DIR}/prncfg.lib
   COMMAND ${PRNCFG_LLVM_DLLTOOL} -m ${prncfg_dlltool_machine} -d ${PRNCFG_DEF_FILE}
           -D prncfg.dll -l ${PRNCFG_PACKAGE_DIR}/prncfg.lib

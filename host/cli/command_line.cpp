@@ -9,6 +9,9 @@
 #include <cstdio>
 
 #include "cli/commands/command_table.h"
+#include "cli/output/listing.h"
+#include "cli/output/suggestion.h"
+#include "sim/decimal_option.h"
 #include "usage/usage_fault.h"
 
 namespace prncfg::cli {
@@ -16,7 +19,7 @@ namespace {
 
 constexpr const char* kExitStatuses =
     "Exit status: 0 done, 1 printer or port failure, 2 usage error or bad file,\n"
-    "3 diff found differences.";
+    "3 diff (or apply --exit-code) found differences, 130 interrupted.";
 
 void Bind(CLI::App& app, const Argument& argument, Arguments& into) {
   if (argument.kind == ValueKind::kFlag) {
@@ -35,7 +38,7 @@ void Bind(CLI::App& app, const Argument& argument, Arguments& into) {
   option->each([&into, name = argument.name](const std::string&) { into.MarkGiven(name); });
   if (!argument.defaultValue.empty()) option->capture_default_str();
   if (argument.kind == ValueKind::kNumber) {
-    option->check(CLI::Range(argument.minimum, argument.maximum));
+    option->transform(host::DecimalOption(argument.minimum, argument.maximum));
   }
   if (argument.required) option->required();
 }
@@ -74,16 +77,6 @@ std::vector<std::string> TopWords() {
     if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
   }
   return words;
-}
-
-// "a, b and c".
-std::string Listed(const std::vector<std::string>& words) {
-  std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
-    text += words[i];
-  }
-  return text;
 }
 
 }  // namespace
@@ -171,6 +164,9 @@ std::string Wants(const Argument& argument) {
   if (argument.kind == ValueKind::kNumber) {
     text += ", a number from " + std::to_string(argument.minimum) + " to " +
             std::to_string(argument.maximum);
+  } else if (argument.help.rfind(argument.valueName, 0) == 0) {
+    // "SWITCH.BIT=0|1; every other bit ..." names the value itself: once.
+    text = argument.help;
   } else if (!argument.help.empty()) {
     std::string help = argument.help;
     // "Save the ..." reads on in a sentence as "save the ..."; "NAME=on" stays.
@@ -189,6 +185,13 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
   const std::string command = CommandName();
   const std::string where = command.empty() ? "prncfg --help" : "prncfg " + command + " --help";
   const std::string commandList = "the commands are " + Listed(TopWords()) + ". See prncfg --help.";
+  // "'reed' is not a command; did you mean read? The commands are ...".
+  const auto notACommand = [&](const std::string& word) {
+    const std::string nearest = Nearest(word, TopWords());
+    return "'" + word + "' is not a command; " +
+           (nearest.empty() ? commandList
+                            : "did you mean " + nearest + "? The c" + commandList.substr(5));
+  };
   const host::UsageFault fault = host::ReadUsageFault(app_, error);
   // Words left over: an option nobody knows, or a word where a command
   // belongs or after a command's last argument.
@@ -196,25 +199,25 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
     return "Unknown option " + fault.word + "; see " + where + ".";
   }
   if (fault.kind == Kind::kExtraArgument) {
-    if (command.empty()) return "'" + fault.word + "' is not a command; " + commandList;
+    if (command.empty()) return notACommand(fault.word);
     return "'" + fault.word + "' is one argument too many for " + command + "; see " + where + ".";
   }
-  if (command.empty() && !fault.word.empty()) {
-    return "'" + fault.word + "' is not a command; " + commandList;
-  }
+  if (command.empty() && !fault.word.empty()) return notACommand(fault.word);
   if (fault.kind == Kind::kSubcommandRequired) {
     if (command.empty()) return "No command given; " + commandList;
     std::vector<std::string> words;
     for (const Command* c : AllCommands()) {
       if (c->name.rfind(command + " ", 0) == 0) words.push_back(c->name.substr(command.size() + 1));
     }
-    std::string choices;
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (i > 0) choices += i + 1 == words.size() ? " or " : ", ";
-      choices += words[i];
+    if (!fault.word.empty()) {
+      // A word that is not one of the group's: "settings sett".
+      const std::string nearest = Nearest(fault.word, words);
+      return "'" + fault.word + "' is not a command of " + command + "; " +
+             (nearest.empty() ? "" : "did you mean " + nearest + "? ") + "It takes " +
+             Listed(words, " or ") + ". See prncfg " + command + " --help.";
     }
-    return "'" + command + "' needs a command of its own: " + choices + ". See prncfg " + command +
-           " --help.";
+    return "'" + command + "' needs a command of its own: " + Listed(words, " or ") +
+           ". See prncfg " + command + " --help.";
   }
   if (fault.kind == Kind::kRequired) {
     // A positional argument is missing.

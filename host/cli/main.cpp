@@ -10,7 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/commands/command_table.h"
 #include "cli/output/console.h"
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "cli/output/output.h"
 
 int main(int argc, char** argv) {
@@ -21,13 +21,21 @@ int main(int argc, char** argv) {
   try {
     commandLine.Parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return commandLine.Exit(error);  // --help, --version
     // Parsing stops at the first mistake, perhaps before --json was seen.
     const bool json = commandLine.GlobalValues().Flag("--json") ||
                       std::any_of(argv + 1, argv + argc,
                                   [](const char* arg) { return std::strcmp(arg, "--json") == 0; });
+    if (json && dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
+      Output output(true, false);
+      output.Document(
+          {{"version", PRNCFG_TOOL_VERSION}, {"libprncfgHeader", PRNCFG_VERSION_STRING}});
+      return kExitOk;
+    }
+    if (error.get_exit_code() == 0) return commandLine.Exit(error);  // --help, --version
     Output output(json, commandLine.GlobalValues().Flag("-q,--quiet"));
-    output.SetCommand(commandLine.CommandName());
+    // Only a whole command is named ("settings" alone is none).
+    const std::string name = commandLine.CommandName();
+    output.SetCommand(FindCommand(name) != nullptr ? name : "");
     output.Error(UsageError(commandLine.UsageMessage(error)));
     return kExitUsage;
   }

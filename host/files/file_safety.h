@@ -10,11 +10,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace prncfg::host::files {
 
-// What a path names, a symbolic link counting as what it points to.
-enum class TargetState { kMissing, kRegular, kDirectory, kOther };
+// What a path names, a symbolic link counting as what it points to;
+// kLinkLoop: a chain of links that never ends (a -> b -> a), which names
+// nothing and must not be replaced by a file either.
+enum class TargetState { kMissing, kRegular, kDirectory, kOther, kLinkLoop };
 TargetState StateOf(const std::string& path);
 
 // A file's identity: device and inode on POSIX, volume serial number and
@@ -72,8 +75,8 @@ ReadOutcome ReadStandardInput(size_t maxBytes, std::string& content, std::string
 // that a reader sees the old contents or the new, never a mix, also after a
 // crash: a temporary file TARGET.tmp.XXXXXX in the target's folder is
 // written, flushed to disk and moved over the target (on POSIX the folder is
-// flushed too). An existing target that is not a regular file is refused and
-// left as it is. A new file gets the permissions a program gives its user's
+// flushed too). An existing target that is not a regular file, or a loop of
+// links, is refused and left as it is. A new file gets the permissions a program gives its user's
 // files; a replaced one keeps its own. Returns "" when done, else why not as
 // "STEP: REASON"; no temporary file is left.
 std::string ReplaceRegularFile(const std::string& path, const std::string& contents);
@@ -86,7 +89,10 @@ void RemoveLeftovers(const std::string& path);
 // An exclusive lock on a file, held as long as the object lives. The lock is
 // taken on PATH.lock beside the file rather than on the file itself: every
 // save replaces the file, and a lock held on the replaced one would guard
-// nothing.
+// nothing. The holder removes PATH.lock when it lets go, so that lock files
+// do not pile up beside state files; a process that was waiting on the
+// removed file sees that the name now leads elsewhere (or nowhere) and takes
+// the lock again on the name, so two holders never hold two different files.
 class FileLock {
  public:
   enum class Outcome {
@@ -101,8 +107,10 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  explicit FileLock(intptr_t handle) : handle_(handle) {}
+  FileLock(intptr_t handle, std::string lockPath)
+      : handle_(handle), lockPath_(std::move(lockPath)) {}
   intptr_t handle_;
+  std::string lockPath_;  // removed on release; empty when it is not ours to remove
 };
 
 }  // namespace prncfg::host::files

@@ -8,6 +8,7 @@
 
 #include "ports/backend.h"
 #include "ports/connection.h"
+#include "sim/decimal.h"
 #include "sim/sim_option_table.h"
 
 namespace prncfg::host {
@@ -39,13 +40,9 @@ std::string Printable(const std::string& uri) {
 
 // A whole decimal number within [low, high], or false.
 bool ParseNumber(std::string_view text, long long low, long long high, long long* value) {
-  long long result = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, result);
-  if (text.empty() || ec != std::errc() || ptr != end || result < low || result > high) {
-    return false;
-  }
-  *value = result;
+  const auto result = ParseDecimal(text, low, high);
+  if (!result) return false;
+  *value = *result;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_safety.h"
+#include "files/strict_json.h"
 
 namespace prncfg::host {
 namespace {
@@ -77,8 +78,11 @@ void PersistentPrinter::LoadState() {
   const std::string bad = "The state file " + stateFile_ +
                           " is not a printer state (expected {\"switches\": {\"1\": "
                           "\"00000000\", ...}}): ";
-  nlohmann::json document = nlohmann::json::parse(content, nullptr, false);
-  if (document.is_discarded()) throw SimError(bad + "it is not valid JSON.");
+  // Strictly: a byte after the document (a NUL), a key given twice, is a
+  // file of another form, refused rather than read and rewritten.
+  nlohmann::json document;
+  const std::string flaw = files::ParseStrictJson(content, document);
+  if (!flaw.empty()) throw SimError(bad + "it " + flaw);
   if (!document.is_object() || document.size() != 1 || !document.contains("switches") ||
       !document["switches"].is_object()) {
     throw SimError(bad + "it must be an object with the one member \"switches\".");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/decimal_option.h"
 #include "sim/line_server.h"
 #include "sim/persistent_printer.h"
 #include "sim/sim_option_table.h"
@@ -45,10 +46,11 @@ void SplitEndpoint(const std::string& text, std::string* host, std::string* port
       *host = host->substr(1, host->size() - 2);
     }
   }
-  if (port->empty() || port->find_first_not_of("0123456789") != std::string::npos ||
-      port->size() > 5 || std::stoi(*port) > 65535 || host->empty()) {
+  const auto number = ParseDecimal(*port, 0, 65535);
+  if (!number || host->empty()) {
     UsageDie("--tcp takes [ADDR:]PORT with PORT from 0 to 65535, not '" + text + "'.");
   }
+  *port = std::to_string(*number);
 }
 
 void Announce(const std::string& uri) {
@@ -60,6 +62,7 @@ void Announce(const std::string& uri) {
 namespace {
 
 using prncfg::host::ApplySimOption;
+using prncfg::host::DecimalOption;
 using prncfg::host::kSimOptionRowCount;
 using prncfg::host::kSimOptionRows;
 using prncfg::host::LineServer;
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
   app.add_option("--idle-timeout", limits.idleTimeoutMs,
                  "Drop a TCP client that sends nothing and is sent nothing for MS milliseconds, "
                  "so that the next one is served (0: never)")
+      ->transform(DecimalOption(0, 3600000))
       ->type_name("MS (0 to 3600000)")
       ->capture_default_str();
   app.add_flag("--verbose,-v", verbose, "Print each command understood on stderr");

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "sim/decimal.h"
+
 namespace prncfg::host {
 namespace {
 
@@ -86,11 +88,9 @@ std::string ApplySimOption(const SimOptionRow& row, const std::string& value, bo
     }
     return "takes " + listed + (hasValue ? ", not '" + value + "'" : "");
   }
-  long long number = 0;
-  const char* end = value.data() + value.size();
-  const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-  if (!hasValue || value.empty() || ec != std::errc() || ptr != end || number < row.low ||
-      number > row.high) {
+  const auto parsed = ParseDecimal(value, row.low, row.high);
+  const long long number = parsed.value_or(0);
+  if (!hasValue || !parsed) {
     return "takes a number from " + std::to_string(row.low) + " to " + std::to_string(row.high) +
            (hasValue ? ", not '" + value + "'" : "");
   }

@@ -3,7 +3,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
+#include "sim/decimal.h"
 
 namespace prncfg::ui {
 
@@ -23,11 +24,11 @@ ListenAddress ParseListenAddress(const std::string& text) {
     address.bare = address.host.substr(1, address.host.size() - 2);
   }
   const std::string portText = text.substr(colon + 1);
-  if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoul(portText) > 65535) {
+  const auto port = host::ParseDecimal(portText, 0, 65535);
+  if (!port) {
     throw UsageError("--listen: '" + portText + "' is not a port number from 0 to 65535.");
   }
-  address.port = static_cast<uint16_t>(std::stoul(portText));
+  address.port = static_cast<uint16_t>(*port);
   boost::system::error_code error;
   const auto ip = boost::asio::ip::make_address(address.bare, error);
   if (error || (ip.is_v6() && address.host.front() != '[') ||

@@ -8,10 +8,11 @@
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
 #include "cli/files/user_file.h"
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "cli/output/output.h"
-#include "cli/printer/settings_table.h"
+#include "cli/printer/setting_arguments.h"
 #include "cli/printer/switch_text.h"
+#include "files/strict_json.h"
 #include "ui/access_rules.h"
 
 namespace prncfg::cli {
@@ -35,6 +36,7 @@ int StatusOf(const Failure& failure) {
       return 400;
     case FailureKind::kPort:
     case FailureKind::kPrinter:
+    case FailureKind::kReadBack:
       return 502;
     case FailureKind::kInterrupted:
       return 503;
@@ -124,8 +126,9 @@ Answer ScreenApi::Ports() const {
 
 Answer ScreenApi::ChoosePort(const std::string& body) {
   try {
-    const cli::UserFile input{"for /api/port", "request body"};
-    const ordered_json doc = input.Parse(body);
+    nlohmann::json doc;
+    const std::string why = host::files::ParseStrictJson(body, doc);
+    if (!why.empty()) throw cli::UsageError("The request body for /api/port " + why);
     const auto index = doc.is_object() ? doc.find("index") : doc.end();
     if (index == doc.end() || !index->is_number_unsigned() || *index >= ports_.size()) {
       throw cli::UsageError(
@@ -149,7 +152,7 @@ Answer ScreenApi::Progress() const {
 
 Answer ScreenApi::Options() const {
   ordered_json list = ordered_json::array();
-  for (const cli::SettingOption* option : cli::SettingOptions()) {
+  for (const PrncfgOption* option : cli::SettingOptions()) {
     list.push_back({{"name", option->name},
                     {"switch", option->switchNumber},
                     {"bit", option->bit},
@@ -222,9 +225,10 @@ Answer ScreenApi::Backup(const std::string& target) {
   try {
     std::vector<MemorySwitchRecord> records =
         cli::ParseSwitchList(SwitchListArguments(QueryValue(target, "switches").value_or("1-8")));
-    cli::Session session(OperationOptions());
+    const cli::GlobalOptions options = OperationOptions();
+    cli::Session session(options);
     session.ReadSwitches(records);
-    answer.body = cli::BackupText(records);
+    answer.body = cli::BackupText(records, options.port);
     answer.downloadName = "prncfg-backup.json";
   } catch (const Failure& failure) {
     answer = FailureAnswer("backup", failure);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "cli/printer/session.h"
 
 namespace prncfg::ui {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "ui/page_files.h"
 
 namespace prncfg::ui {

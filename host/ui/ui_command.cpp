@@ -7,7 +7,7 @@
 
 #include "cli/commands/command.h"
 #include "cli/output/console.h"
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "ports/connection.h"
 #include "ports/port_list.h"
 #include "ui/access_rules.h"

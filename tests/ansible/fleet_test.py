@@ -13,6 +13,7 @@ from fleet import HERE, Ansible, Fleet, bits_of
 APPLY = HERE / "playbooks" / "apply.yml"
 INFO = HERE / "playbooks" / "info.yml"
 BAD_ARGUMENTS = HERE / "playbooks" / "bad_arguments.yml"
+BACKUP = HERE / "playbooks" / "backup.yml"
 FLEET_SIZE = 20
 FORKS = 10
 TOUCHED = ["2", "5", "8", "1"]  # the switches apply.yml touches, as prncfg reports them
@@ -172,10 +173,14 @@ class FailingPrintersTest(unittest.TestCase):
         result = run.result(silent.name, "apply")["result"]
         self.assertTrue(result["msg"].startswith("The printer did not answer"), result)
         self.assertEqual((result["rc"], result["result_code"]), (1, -64))
+        self.assertFalse(result["changed"], "nothing was sent to the silent printer")
 
         result = run.result(ignores.name, "apply")["result"]
         self.assertIn("does not hold the wanted bits afterwards: switch 2 reads", result["msg"])
         self.assertEqual((result["rc"], result["result_code"]), (1, None))
+        # A set command was sent: the printer may have changed, as Ansible
+        # reports a partial change.
+        self.assertTrue(result["changed"], result)
         self.assertEqual(ignores.state(), first_state(self.IGNORES_SET))
 
         for i, p in enumerate(self.fleet.printers):
@@ -199,7 +204,8 @@ class ModuleArgumentsTest(unittest.TestCase):
         "nothing wanted": "wants nothing",
         "option value": "settings.switch5Bit3 must be on or off",
         "unknown option": "settings.switch5Bit9 is not an option name",
-        "option contradicts bits": "settings.switch8Bit1 asks for bit 1 of switch 8 to be 1",
+        "option contradicts bits": 'settings.switch8Bit1 asks for bit 1 of switch 8 to be 1, '
+                                   'but switches["8"].bits asks for 0',
         "timeout 0": "timeout must be from 1 to 600000",
         "malformed port": "'tcp:'",
         "unknown module option": "Unsupported parameters",
@@ -225,8 +231,42 @@ class ModuleArgumentsTest(unittest.TestCase):
                 entry = run.result(printer.name, task)
                 self.assertEqual(entry["status"], "failed")
                 self.assertIn(text, entry["result"]["msg"])
+                # The task's own arguments, never the module's temporary profile.
+                self.assertNotIn("profile.json", entry["result"]["msg"])
         self.assertEqual(printer.log(), [])
         self.assertEqual(printer.state(), first_state(0))
+
+
+class BackupFileTest(unittest.TestCase):
+    """The module's backup never replaces an earlier one, and option names
+    are taken in any case."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fleet = Fleet(1, first_state)
+        cls.addClassCleanup(cls.fleet.stop)
+        cls.ansible = Ansible()
+
+    def test_an_existing_backup_gets_a_timestamped_neighbour(self):
+        backups = self.fleet.path("backups")
+        os.makedirs(backups)
+        run = self.ansible.playbook(BACKUP, self.fleet.write_inventory(),
+                                    extra_vars={"backup_dir": backups})
+        self.assertEqual(run.returncode, 0, output(run))
+        printer = self.fleet.printers[0]
+        first = run.result(printer.name, "first change")["result"]
+        second = run.result(printer.name, "second change")["result"]
+        given = os.path.join(backups, "switches.json")
+        self.assertEqual(first["backup_file"], given)
+        self.assertRegex(second["backup_file"],
+                         r"/switches\.\d{4}-\d\d-\d\dT\d\d-\d\d-\d\dZ(-\d+)?\.json$")
+        with open(given) as saved:
+            self.assertEqual(json.load(saved)["switches"], [{"number": 5, "bits": first["before"]["5"]}])
+        with open(second["backup_file"]) as saved:
+            self.assertEqual(json.load(saved)["switches"][0]["bits"], second["before"]["5"])
+        third = run.result(printer.name, "option in another case")["result"]
+        self.assertTrue(third["changed"], third)
+        self.assertEqual(printer.state()["5"][8 - 3], "1")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ source "$script"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-touch a.json b.json state.json
+# A state file in use keeps its lock file and perhaps a save's temporary file beside it.
+touch a.json b.json state.json state.json.lock state.json.tmp.a1B2c3
 mkdir sub
 touch sub/inner.json
 # Whatever prncfg the completion runs lists the ports of this empty fake
@@ -84,7 +85,7 @@ expect "prncfg --v" --version
 expect "prncfg read --j" --json
 expect "prncfg apply --ch" --check
 expect "prncfg settings set switch8Bit1=on --skip-e" --skip-enter --skip-exit
-expect "prncfg apply -" --backup --check --help --json --no-verify --port --quiet --timeout --trace -q
+expect "prncfg apply -" --backup --check --exit-code --force --help --json --no-verify --port --quiet --timeout --trace -q
 expect "prncfg ui --no" --no-browser
 
 # Port URIs: the kinds, a state file after sim:, devices after serial: and usblp:.

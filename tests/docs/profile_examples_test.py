@@ -114,7 +114,7 @@ class ProfileExamples(unittest.TestCase):
                              capture_output=True, text=True, timeout=30, check=True)
         names = list(json.loads(run.stdout)["settings"])
         self.assertEqual(
-            self.schema["properties"]["settings"]["propertyNames"]["enum"], names)
+            self.schema["else"]["properties"]["settings"]["propertyNames"]["enum"], names)
 
 
 if __name__ == "__main__":

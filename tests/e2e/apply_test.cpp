@@ -83,6 +83,31 @@ TEST_P(Apply, ChangesTheDifferingBitsOnceThenNothing) {
                    Switch(8, "01110000", "01110000", {}), Switch(1, "00000001", "00000001", {})}));
 }
 
+// One switch of several changing is a change, with --check and without.
+TEST_P(Apply, OneChangedSwitchIsAChange) {
+  WriteFile(profile_, R"({"format": "prncfg-profile", "version": 1, "switches": [
+      {"number": 2, "bits": "00000000"}, {"number": 5, "bits": "22222122"}]})");
+  for (const bool check : {true, false}) {
+    SCOPED_TRACE(check ? "--check" : "apply");
+    const json doc =
+        ApplyJson(check ? std::vector<std::string>{"--check"} : std::vector<std::string>{});
+    EXPECT_EQ(doc["changed"], true) << doc.dump();
+    EXPECT_EQ(doc["switches"][0]["changed"], false);
+    EXPECT_EQ(doc["switches"][1]["changed"], true);
+  }
+  EXPECT_EQ(ApplyJson({})["changed"], false);
+}
+
+// --exit-code answers a drift check by the status, as diff does; without it
+// the status stays 0.
+TEST_P(Apply, ExitCodeSaysWhetherThePrinterDiffered) {
+  ApplyJson({"--check"}, 0);
+  ApplyJson({"--check", "--exit-code"}, 3);
+  EXPECT_EQ(ApplyJson({"--exit-code"}, 3)["changed"], true);
+  ApplyJson({"--check", "--exit-code"}, 0);
+  ApplyJson({"--exit-code"}, 0);
+}
+
 TEST_P(Apply, CheckReportsWhatWouldChangeAndLeavesThePrinter) {
   const std::string before = ReadFile(printer_.state_file());
   const std::string backup = dir_.File("backup.json");

@@ -30,7 +30,7 @@ bool IsFifo(const std::string& path) {
 
 class FileSafety : public ::testing::Test {
  protected:
-  RunResult Cli(const std::vector<std::string>& args, const std::string& port = "") {
+  RunResult Cli(const std::vector<std::string>& args, const std::string& port = "") const {
     std::vector<std::string> full = {"--port", port.empty() ? "sim:" + state_ : port, "--trace",
                                      "--timeout", "300"};
     full.insert(full.end(), args.begin(), args.end());
@@ -197,6 +197,44 @@ TEST_F(FileSafety, ConcurrentRunsKeepBothWrites) {
   EXPECT_EQ(saved.at(2), "00000001");
 }
 
+// The lock beside a state file lasts as long as its holder: none is left
+// after a command or a prncfg-sim ends, while a running prncfg-sim keeps it.
+TEST_F(FileSafety, NoLockFileOutlivesItsHolder) {
+  const std::string lock = state_ + ".lock";
+  ASSERT_EQ(Cli({"set", "1.1=1"}).status, 0);
+  EXPECT_FALSE(FileExists(lock));
+  ASSERT_EQ(Cli({"read", "1"}).status, 0);
+  EXPECT_FALSE(FileExists(lock));
+  {
+    SimServer server({"--tcp", "127.0.0.1:0", "--state", state_}, dir_.File("sim-stderr.txt"));
+    EXPECT_TRUE(FileExists(lock));
+    EXPECT_EQ(RunProgram(kCli, {"--port", server.uri(), "set", "2.1=1"}).status, 0);
+    server.process().Stop();
+  }
+  EXPECT_FALSE(FileExists(lock));
+  EXPECT_EQ(StateSwitches(state_).at(2), "00000001");
+}
+
+// Six runs on one state file, each setting its own bit and holding the
+// printer for about half a second (busy=1), started 150 ms apart: later ones
+// arrive after a holder has let go and removed the lock file while earlier
+// ones still wait on the removed one. Every run still waits for the one
+// before it, so every bit is kept.
+TEST_F(FileSafety, ManyConcurrentRunsKeepEveryWrite) {
+  const RunResult result = RunProgram(
+      "/bin/sh",
+      {"-c",
+       "for bit in 1 2 3 4 5 6; do "
+       "\"$0\" --port \"sim:$1?busy=1\" --timeout 30000 -q set 3.$bit=1 & pids=\"$pids $!\"; "
+       "sleep 0.15; done; status=0; for pid in $pids; do wait $pid || status=1; done; "
+       "exit $status",
+       kCli, state_},
+      120000);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(StateSwitches(state_).at(3), "00111111");
+  EXPECT_FALSE(FileExists(state_ + ".lock"));
+}
+
 TEST_F(FileSafety, ASaveRemovesTheLeftoversOfKilledSaves) {
   const std::vector<std::string> leftovers = {"state.json.tmp.a1B2c3", "state.json.tmp.ZZZZZZ"};
   const std::vector<std::string> others = {"state.json.tmp.too-long", "other.json.tmp.a1B2c3"};
@@ -207,6 +245,174 @@ TEST_F(FileSafety, ASaveRemovesTheLeftoversOfKilledSaves) {
   ASSERT_EQ(Cli({"set", "1.1=1"}).status, 0);
   for (const auto& name : leftovers) EXPECT_FALSE(FileExists(dir_.File(name))) << name;
   for (const auto& name : others) EXPECT_EQ(ReadFile(dir_.File(name)), "keep") << name;
+}
+
+// The virtual printer's state file and its lock are the printer itself: a
+// backup there, by any name, is refused before anything is sent, and the
+// state stays as it was.
+TEST_F(FileSafety, TheStateFileIsNeverABackupTarget) {
+  ASSERT_EQ(Cli({"write", "1=10000001"}).status, 0);
+  const std::string before = ReadFile(state_);
+  std::filesystem::create_symlink(state_, dir_.File("state-link.json"));
+  // Where the printer's state has no file yet, its name is still its own.
+  const std::string fresh = dir_.File("fresh.json");
+  struct Target {
+    std::string port;
+    std::string backup;
+  };
+  const std::vector<Target> targets = {
+      {"sim:" + state_, state_},
+      {"sim:" + state_, dir_.File("state-link.json")},
+      {"sim:" + state_, dir_.File("./state.json")},
+      {"sim:" + state_ + "?switches=9", state_},
+      {"sim:" + state_, state_ + ".lock"},
+      {"sim:" + fresh, fresh},
+  };
+  for (const auto& target : targets) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"backup", target.backup},
+          std::vector<std::string>{"set", "1.2=1", "--backup", target.backup, "--force"},
+          std::vector<std::string>{"write", "1=00000011", "--backup", target.backup, "--force"}}) {
+      SCOPED_TRACE(target.port + " " + command[0] + " " + target.backup);
+      const RunResult result = Cli(command, target.port);
+      EXPECT_EQ(result.status, 2) << result.err;
+      EXPECT_NE(result.err.find("of the virtual printer"), std::string::npos) << result.err;
+      EXPECT_FALSE(Sent(result.err)) << result.err;
+    }
+  }
+  EXPECT_EQ(ReadFile(state_), before);
+  EXPECT_FALSE(FileExists(fresh));
+}
+
+TEST_F(FileSafety, ALinkLoopIsRefusedAndStaysALoop) {
+  const std::string a = dir_.File("a.json");
+  const std::string b = dir_.File("b.json");
+  std::filesystem::create_symlink("b.json", a);
+  std::filesystem::create_symlink("a.json", b);
+  for (const auto& command : {std::vector<std::string>{"backup", a},
+                              std::vector<std::string>{"set", "1.1=1", "--backup", b}}) {
+    SCOPED_TRACE(command[0]);
+    const RunResult result = Cli(command);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("loop of symbolic links"), std::string::npos) << result.err;
+    EXPECT_FALSE(Sent(result.err)) << result.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
+  EXPECT_TRUE(std::filesystem::is_symlink(b));
+}
+
+// The safety copy a write makes never replaces a file unless asked to; the
+// backup command, an explicit request, does.
+TEST_F(FileSafety, ASafetyCopyNeverReplacesAFileWithoutForce) {
+  const std::string saved = dir_.File("saved.json");
+  WriteFile(saved, Backup("00001111"));
+  const std::string profile = dir_.File("profile.json");
+  WriteFile(
+      profile,
+      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 1, "bits": "22222221"}]})");
+  const std::vector<std::vector<std::string>> writes = {
+      {"set", "1.1=1", "--backup", saved},
+      {"write", "1=00000001", "--backup", saved},
+      {"restore", dir_.File("restore.json"), "--backup", saved},
+      {"apply", profile, "--backup", saved}};
+  WriteFile(dir_.File("restore.json"), Backup("00000001"));
+  for (const auto& command : writes) {
+    SCOPED_TRACE(command[0]);
+    RunResult result = Cli(command);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("exists already"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("--force"), std::string::npos) << result.err;
+    EXPECT_FALSE(Sent(result.err)) << result.err;
+    EXPECT_EQ(ReadFile(saved), Backup("00001111"));
+  }
+  EXPECT_FALSE(FileExists(state_));
+  RunResult result = Cli({"set", "1.1=1", "--backup", saved, "--force"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ParseJson(ReadFile(saved))["switches"][0]["bits"], "00000000");
+  result = Cli({"backup", saved, "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ParseJson(ReadFile(saved))["switches"][0]["bits"], "00000001");
+}
+
+// A state file is exactly its form or it is refused, never rewritten.
+TEST_F(FileSafety, AStateFileNotExactlyOfItsFormIsRefusedAndKept) {
+  const std::string good = R"({"switches": {"1": "00000001"}})";
+  const std::vector<std::pair<const char*, std::string>> states = {
+      {"TrailingNul", good + std::string(1, '\0')},
+      {"TrailingNulAndMore", good + std::string(1, '\0') + "garbage"},
+      {"TrailingText", good + " x"},
+      {"KeyTwice", R"({"switches": {"1": "00000001", "1": "00000000"}})"},
+      {"SwitchesTwice", R"({"switches": {"1": "00000001"}, "switches": {"2": "00000001"}})"},
+  };
+  for (const auto& [name, content] : states) {
+    SCOPED_TRACE(name);
+    WriteFile(state_, content);
+    RunResult result = Cli({"set", "2.1=1"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("is not a printer state"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(state_), content);
+    result = RunProgram(kSim, {"--tcp", "127.0.0.1:0", "--state", state_}, 20000);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("is not a printer state"), std::string::npos) << result.err;
+  }
+}
+
+// A replaced backup or state file keeps its permissions, whatever they are.
+TEST_F(FileSafety, AReplacedFileKeepsItsPermissions) {
+  const std::string saved = dir_.File("saved.json");
+  ASSERT_EQ(Cli({"set", "1.1=1"}).status, 0);
+  WriteFile(saved, Backup("00000000"));
+  for (const mode_t mode : {0644, 0640, 0604}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(saved.c_str(), mode), 0);
+    ASSERT_EQ(chmod(state_.c_str(), mode), 0);
+    ASSERT_EQ(Cli({"backup", saved, "1"}).status, 0);
+    ASSERT_EQ(Cli({"set", "1.2=1", "--no-verify"}).status, 0);
+    ASSERT_EQ(Cli({"set", "1.2=0", "--no-verify"}).status, 0);
+    for (const std::string& file : {saved, state_}) {
+      struct stat info {};
+      ASSERT_EQ(stat(file.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, mode) << file;
+    }
+  }
+}
+
+// The size bound is inclusive: a file of exactly 1 MiB is read, one byte
+// more is refused, for backups, profiles and state files alike.
+TEST_F(FileSafety, AFileOfExactlyTheBoundIsReadAndOneByteMoreIsNot) {
+  constexpr size_t kBound = 1 << 20;
+  const auto padded = [](std::string text, size_t size) {
+    text.insert(text.size() - 2, std::string(size - text.size(), ' '));  // before "}\n"
+    return text;
+  };
+  const std::string backup = dir_.File("backup.json");
+  const std::string profile = dir_.File("profile.json");
+  const std::string state = dir_.File("big-state.json");
+  const std::string backupText = Backup("00000001");
+  const std::string profileText =
+      R"({"format": "prncfg-profile", "version": 1, "settings": {"switch5Bit3": "on"}})"
+      "\n";
+  const std::string stateText = "{\"switches\": {\"1\": \"00000001\"}}\n";
+  for (const size_t size : {kBound, kBound + 1}) {
+    SCOPED_TRACE(size);
+    const bool fits = size == kBound;
+    WriteFile(backup, padded(backupText, size));
+    WriteFile(profile, padded(profileText, size));
+    WriteFile(state, padded(stateText, size));
+    ASSERT_EQ(ReadFile(backup).size(), size);
+    RunResult result = Cli({"diff", backup});
+    EXPECT_EQ(result.status, fits ? 3 : 2) << result.err;
+    if (!fits) {
+      EXPECT_NE(result.err.find("larger than 1 MiB"), std::string::npos) << result.err;
+    }
+    result = Cli({"apply", profile, "--check"});
+    EXPECT_EQ(result.status, fits ? 0 : 2) << result.err;
+    result = RunProgram(kCli, {"--port", "sim:" + state, "read", "1"});
+    EXPECT_EQ(result.status, fits ? 0 : 1) << result.err;
+    if (fits) {
+      EXPECT_NE(result.out.find("00000001"), std::string::npos) << result.out;
+    }
+  }
 }
 
 TEST(TcpUri, ExtraPartsAreMalformedAndIpv6LiteralsWork) {

@@ -64,6 +64,42 @@ TEST_F(Files, VersionWrittenAsOnePointZeroIsVersionOne) {
 
 // A result nobody can receive is a failure, whether the disk is full or
 // stdout is closed, in text and in JSON.
+// A backup says when, where and by what it was made, and every reader
+// takes those keys; messages count entries from 1, in backups and profiles.
+TEST_F(Files, BackupsCarryTheirOriginAndMessagesCountEntriesFromOne) {
+  const std::string saved = dir_.File("saved.json");
+  ASSERT_EQ(Cli({"backup", saved, "5"}).status, 0);
+  const nlohmann::json doc = ParseJson(ReadFile(saved));
+  EXPECT_EQ(doc["port"], "sim:" + state_);
+  EXPECT_EQ(doc["prncfgVersion"], PRNCFG_PROJECT_VERSION);
+  const std::string created = doc["created"].is_string() ? doc["created"].get<std::string>() : "";
+  // UTC, ISO 8601 to the second: 2026-12-25T10:00:00Z.
+  ASSERT_EQ(created.size(), 20u) << created;
+  EXPECT_EQ(created[4], '-');
+  EXPECT_EQ(created[10], 'T');
+  EXPECT_EQ(created[19], 'Z');
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"restore", saved}, std::vector<std::string>{"diff", saved},
+        std::vector<std::string>{"apply", saved, "--check"}}) {
+    SCOPED_TRACE(command[0]);
+    const RunResult result = Cli(command);
+    EXPECT_EQ(result.status, 0) << result.err;
+  }
+  const std::string bad = dir_.File("bad.json");
+  for (const std::pair<std::string, std::string>& file :
+       {std::pair<std::string, std::string>{"prncfg-switches", "0000000x"},
+        std::pair<std::string, std::string>{"prncfg-profile", "2222222x"}}) {
+    SCOPED_TRACE(file.first);
+    WriteFile(bad, R"({"format": ")" + file.first +
+                       R"(", "version": 1, "switches": [{"number": 1, "bits": "00000000"}, )"
+                       R"({"number": 2, "bits": ")" +
+                       file.second + "\"}]}");
+    const RunResult result = Cli({"apply", bad, "--check"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("switches[2].bits"), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(Files, OutputThatCannotBeWrittenIsAFailure) {
   for (const std::string redirect : {"> /dev/full", ">&-"}) {
     for (const std::string json : {"", "--json"}) {

@@ -52,3 +52,38 @@ TEST(MalformedBackupFiles, AreFileErrorsInOurWords) {
 
 }  // namespace
 }  // namespace prncfg::e2e
+
+namespace prncfg::e2e {
+namespace {
+
+std::string ManyKeys(int count, const std::string& value) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += (i == 0 ? "\"k" : ", \"k") + std::to_string(i) + "\": " + value;
+  }
+  return text;
+}
+
+// Files of tens of thousands of keys, under the size bound: a backup ignores
+// them at its top, a profile refuses an object wider than any of its own
+// before it reads the file in order. (bench/hostile_files.sh times them.)
+TEST(HugeObjects, AreJudgedByTheFormatsRules) {
+  TempDir dir;
+  const std::string state = dir.File("state.json");
+  const std::string file = dir.File("wide.json");
+  WriteFile(file, R"({"format": "prncfg-switches", "version": 1, )" + ManyKeys(60000, "0") +
+                      R"(, "switches": [{"number": 1, "bits": "00000000"}]})");
+  RunResult result = RunProgram(kCli, {"--port", "sim:" + state, "diff", file});
+  EXPECT_EQ(result.status, 0) << result.err;
+  WriteFile(file, R"({"format": "prncfg-profile", "version": 1, "settings": {)" +
+                      ManyKeys(60000, "\"on\"") + "}}");
+  result = RunProgram(kCli, {"--port", "sim:" + state, "apply", file, "--check"});
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_NE(result.err.find("it holds an object of 60000 keys, more than any object of a "
+                            "profile has (16)"),
+            std::string::npos)
+      << result.err;
+}
+
+}  // namespace
+}  // namespace prncfg::e2e

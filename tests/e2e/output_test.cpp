@@ -112,6 +112,43 @@ TEST_F(TextOutput, ProgressBarOnlyOnATerminal) {
   EXPECT_EQ(piped.err, "");
 }
 
+// The bar fits the terminal it is drawn on and redraws in place: in a
+// terminal of 30 columns (or 12) every drawing stays within one line, so
+// nothing wraps into a stale line above.
+TEST_F(TextOutput, ProgressBarFitsANarrowTerminal) {
+  for (const unsigned short columns : {30, 12}) {
+    SCOPED_TRACE(columns);
+    int master = -1;
+    int slave = -1;
+    const winsize size{24, columns, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    std::string drawn;
+    int status = -1;
+    {
+      ChildProcess child(Spawn{kCli, {"--port", "sim:", "write", "1=00000001"}, "", slave});
+      close(slave);
+      status = child.Collect(30000);
+      char buffer[4096];
+      fcntl(master, F_SETFL, O_NONBLOCK);
+      ssize_t n;
+      while ((n = read(master, buffer, sizeof buffer)) > 0) drawn.append(buffer, n);
+    }
+    close(master);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(drawn.find("Writing"), std::string::npos) << drawn;
+    // Each drawing starts with \r; the erase sequence is not a drawing.
+    size_t start = 0;
+    while ((start = drawn.find('\r', start)) != std::string::npos) {
+      size_t end = drawn.find('\r', start + 1);
+      std::string piece = drawn.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+      start = start + 1;
+      if (piece.rfind("\x1b[2K", 0) == 0) continue;
+      EXPECT_LT(piece.size(), columns) << "'" << piece << "'";
+      EXPECT_EQ(piece.find('\n'), std::string::npos) << "'" << piece << "'";
+    }
+  }
+}
+
 TEST(Help, HelpAndVersionExitZero) {
   RunResult result = RunProgram(kCli, {"--help"});
   EXPECT_EQ(result.status, 0);

@@ -46,6 +46,33 @@ TEST_F(Results, WriteThatDidNotTakeIsAFailure) {
   EXPECT_EQ(saved.count(9), 0u);
 }
 
+// A read-back whose reply cannot be read is not a printer without the
+// switch: the write was sent, and what the printer holds is unknown.
+TEST_F(Results, AnUnreadableReadBackSaysTheStateIsUnknown) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"set", "5.3=1"}, std::vector<std::string>{"write", "5=00000100"},
+        std::vector<std::string>{"settings", "set", "switch5Bit3=on"}}) {
+    SCOPED_TRACE(command[0]);
+    RunResult result = Cli(command, "?garble=header");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("was sent, but the printer's reply to the read-back could not be "
+                              "read, so what it holds now is unknown"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("gave no answer"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("may not have"), std::string::npos) << result.err;
+    std::vector<std::string> json = {"--json"};
+    json.insert(json.end(), command.begin(), command.end());
+    result = Cli(json, "?garble=header");
+    EXPECT_EQ(result.status, 1);
+    const nlohmann::json doc = ParseJson(result.out);
+    EXPECT_EQ(doc["error"]["kind"], "readback") << result.out;
+    EXPECT_EQ(doc["exitStatus"], 1);
+  }
+  // The write did take: the state file holds it.
+  EXPECT_EQ(StateSwitches(state_).at(5), "00000100");
+}
+
 TEST_F(Results, VerifiedWritesSucceedAndNoVerifySkipsTheReadBack) {
   ASSERT_EQ(Cli({"write", "5=10000001"}).status, 0);
   RunResult result = Cli({"--trace", "set", "5.3=1"});

@@ -91,46 +91,46 @@ const BadFile kBadFiles[] = {
      "is not a prncfg switch backup"},
     {"FractionalVersion",
      R"({"format": "prncfg-switches", "version": 1.5, "switches": [{"number": 1, "bits": "00000000"}]})",
-     "has version 1.5"},
+     "version must be 1, not 1.5"},
     {"NotJson", "switch 1 = 00000000\n", "is not valid JSON"},
     {"Truncated", R"({"format": "prncfg-switches", "version": 1, "switches": [)",
      "is not valid JSON"},
     {"NotAnObject", "[]", "is not a prncfg switch backup"},
     {"OtherFormat", R"({"format": "other", "version": 1, "switches": []})",
      "is not a prncfg switch backup"},
-    {"NoVersion", R"({"format": "prncfg-switches", "switches": []})", "has no \"version\""},
+    {"NoVersion", R"({"format": "prncfg-switches", "switches": []})", "version must be 1."},
     {"LaterVersion",
      R"({"format": "prncfg-switches", "version": 2, "switches": [{"number": 1, "bits": "00000000"}]})",
-     "has version 2"},
+     "version must be 1, not 2."},
     {"NoSwitches", R"({"format": "prncfg-switches", "version": 1})", "at least one switch"},
     {"EmptySwitches", R"({"format": "prncfg-switches", "version": 1, "switches": []})",
      "at least one switch"},
     {"EntryNotObject", R"({"format": "prncfg-switches", "version": 1, "switches": [5]})",
-     "entry 1 of \"switches\" is not an object"},
+     "is not usable: switches[1] must be an object"},
     {"NumberZero",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 0, "bits": "00000000"}]})",
-     "between 1 and 255"},
+     "switches[1].number must be a switch number from 1 to 255."},
     {"NumberAsText",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": "5", "bits": "00000000"}]})",
-     "between 1 and 255"},
+     "switches[1].number must be a switch number from 1 to 255."},
     {"NumberTooLarge",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 256, "bits": "00000000"}]})",
-     "between 1 and 255"},
+     "switches[1].number must be a switch number from 1 to 255."},
     {"ShortBits",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": "0000000"}]})",
-     "needs \"bits\""},
+     "switches[1].bits must be 8 characters 0 or 1, bit 8 first"},
     {"KeepBitInBackup",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": "00000002"}]})",
-     "needs \"bits\""},
+     "switches[1].bits must be 8 characters 0 or 1, bit 8 first"},
     {"BitsAsNumber",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": 0}]})",
-     "needs \"bits\""},
+     "switches[1].bits must be 8 characters 0 or 1, bit 8 first"},
     {"SecondEntryBad",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 1, "bits": "00000000"}, {"number": 2}]})",
-     "entry 2 of \"switches\""},
+     "is not usable: switches[2].bits must be"},
     {"Duplicate",
      R"({"format": "prncfg-switches", "version": 1, "switches": [{"number": 3, "bits": "00000000"}, {"number": 3, "bits": "00000001"}]})",
-     "switch 3 appears twice"},
+     "is not usable: switches[2].number names switch 3 a second time."},
 };
 
 // Profiles that apply must refuse: the text after "The profile FILE ", which
@@ -152,39 +152,39 @@ const BadFile kBadProfiles[] = {
      "is not usable: switches must be a list of switches."},
     {"SwitchZero",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 0, "bits": "22222222"}]})",
-     "is not usable: switches[0].number must be a switch number from 1 to 255."},
+     "is not usable: switches[1].number must be a switch number from 1 to 255."},
     {"SwitchTooLarge",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 1, "bits": "22222222"},
         {"number": 256, "bits": "22222222"}]})",
-     "is not usable: switches[1].number must be a switch number from 1 to 255."},
+     "is not usable: switches[2].number must be a switch number from 1 to 255."},
     {"SwitchAsText",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": "5", "bits": "22222222"}]})",
-     "is not usable: switches[0].number must be"},
+     "is not usable: switches[1].number must be"},
     {"SwitchTwice",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222222"},
         {"number": 5, "bits": "22222221"}]})",
-     "is not usable: switches[1].number names switch 5 a second time."},
+     "is not usable: switches[2].number names switch 5 a second time."},
     {"ShortBits",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "2222222"}]})",
-     "is not usable: switches[0].bits must be 8 characters 0, 1 or 2, bit 8 first"},
+     "is not usable: switches[1].bits must be 8 characters 0, 1 or 2, bit 8 first"},
     {"BitThree",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222223"}]})",
-     "is not usable: switches[0].bits must be 8 characters 0, 1 or 2"},
+     "is not usable: switches[1].bits must be 8 characters 0, 1 or 2"},
     {"BitsAsNumber",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": 10000100}]})",
-     "is not usable: switches[0].bits must be 8 characters 0, 1 or 2"},
+     "is not usable: switches[1].bits must be 8 characters 0, 1 or 2"},
     {"UnknownSwitchKey",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bit": "22222222"}]})",
-     "is not usable: switches[0].bit is not a switch key (known: number, bits, description, "
+     "is not usable: switches[1].bit is not a switch key (known: number, bits, description, "
      "bitDescriptions)."},
     {"BitDescriptionOfBitNine",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222222",
         "bitDescriptions": {"9": "no such bit"}}]})",
-     "is not usable: switches[0].bitDescriptions.9 is not a bit number from 1 to 8."},
+     "is not usable: switches[1].bitDescriptions.9 is not a bit number from 1 to 8."},
     {"DescriptionNotText",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222222",
         "description": 5}]})",
-     "is not usable: switches[0].description must be a string."},
+     "is not usable: switches[1].description must be a string."},
     {"UnknownOption",
      R"({"format": "prncfg-profile", "version": 1, "settings": {"switch5Bit9": "on"}})",
      "is not usable: settings.switch5Bit9 is not an option name"},
@@ -195,12 +195,12 @@ const BadFile kBadProfiles[] = {
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 8, "bits": "22222220"}],
         "settings": {"switch8Bit1": "on"}})",
      "is not usable: settings.switch8Bit1 asks for bit 1 of switch 8 to be 1, but "
-     "switches[0].bits asks for 0."},
+     "switches[1].bits asks for 0."},
     {"InvertedOptionContradictsBits",
      R"({"format": "prncfg-profile", "version": 1, "switches": [{"number": 5, "bits": "22222221"}],
         "settings": {"switch5Bit1Inverted": "on"}})",
      "is not usable: settings.switch5Bit1Inverted asks for bit 1 of switch 5 to be 0, but "
-     "switches[0].bits asks for 1."},
+     "switches[1].bits asks for 1."},
     {"OptionsContradictEachOther",
      R"({"format": "prncfg-profile", "version": 1,
         "settings": {"switch6Bit1": "on", "switch6Bit1Alt": "off"}})",
@@ -209,7 +209,7 @@ const BadFile kBadProfiles[] = {
     {"KeyTwice",
      R"({"format": "prncfg-profile", "version": 1,
         "settings": {"switch5Bit3": "on", "switch5Bit3": "off"}})",
-     "is not usable: the key \"switch5Bit3\" appears twice in one object."},
+     "gives the key \"switch5Bit3\" twice in one object."},
 };
 
 std::string Expand(const std::string& arg, const TempDir& dir) {
@@ -360,6 +360,120 @@ TEST_F(UsageErrors, BadProfilesSendNothing) {
       "settings": {"switch8Bit1": "on", "switch8Bit1Inverted": "off"}})");
   ExpectRefused({"apply", file, "--backup", "@/no-such-dir/saved.json"}, "missing");
   EXPECT_EQ(RunProgram(kCli, {"--port", "sim:", "apply", file}).status, 0);
+}
+
+}  // namespace
+}  // namespace prncfg::e2e
+
+namespace prncfg::e2e {
+namespace {
+
+// Every numeric option of both programs is decimal, and the value checked is
+// the value used: "0x2710" is refused rather than read as 0, and "010" is ten.
+TEST(NumericOptions, AreDecimalInBothPrograms) {
+  for (const std::string value :
+       {"0x2710", "1e3", "+5", "-1", " 5", "5 ", "", "99999999999999999999"}) {
+    SCOPED_TRACE("'" + value + "'");
+    RunResult result = RunProgram(kCli, {"--port", "sim:", "--timeout", value, "read", "1"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("--timeout wants MS, a number from 1 to 600000"), std::string::npos)
+        << result.err;
+    result = RunProgram(kSim, {"--tcp", "127.0.0.1:0", "--switches", value}, 20000);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("--switches"), std::string::npos) << result.err;
+  }
+  // Leading zeros are decimal too, in either program.
+  RunResult result = RunProgram(kCli, {"--port", "sim:", "--timeout", "0800", "read", "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  TempDir dir;
+  SimServer server({"--tcp", "127.0.0.1:0", "--switches", "010"}, dir.File("sim-stderr.txt"));
+  result = RunProgram(kCli, {"--port", server.uri(), "--timeout", "300", "read", "10"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  result = RunProgram(kCli, {"--port", server.uri(), "--timeout", "300", "read", "11"});
+  EXPECT_EQ(result.status, 1) << result.err;
+}
+
+// The help texts say what a value is in the program's own words, without
+// the parser library's filler ("INT in [1 - 600000]").
+TEST(HelpTexts, CarryNoParserFiller) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"read", "--help"},
+        std::vector<std::string>{"write", "--help"}, std::vector<std::string>{"apply", "--help"}}) {
+    const RunResult result = RunProgram(kCli, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.find(" in ["), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find(":INT"), std::string::npos) << result.out;
+  }
+  const RunResult result = RunProgram(kSim, {"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.find(" in ["), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find(":INT"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace prncfg::e2e
+
+namespace prncfg::e2e {
+namespace {
+
+// The words of the usage messages: each thing said once, a near miss named
+// with "did you mean", and the JSON document's "command" always one that
+// docs/cli.md lists.
+TEST(UsageWords, SayWhatIsWantedOnceAndSuggestTheNearWord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"set"},
+       "prncfg: set needs SWITCH.BIT=0|1; every other bit is left as it is; see prncfg "
+       "set --help.\n"},
+      {{"settings", "sett"},
+       "prncfg: 'sett' is not a command of settings; did you mean set? It "
+       "takes get or set. See prncfg settings --help.\n"},
+      {{"reed"}, "prncfg: 'reed' is not a command; did you mean read? The commands are read, "},
+      {{"--json", "backup", "-"}, "backup - writes the backup on standard output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = {"--port", "sim:"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = RunProgram(kCli, args);
+    EXPECT_EQ(result.status, 2);
+    const std::string said = c.args.front() == "--json"
+                                 ? ParseJson(result.out)["error"]["message"].get<std::string>()
+                                 : result.err;
+    EXPECT_NE(said.find(c.text), std::string::npos) << said;
+  }
+  // "command" is a whole command or null, never a group's word alone.
+  const std::string cli = ReadFile(PRNCFG_SOURCE_DIR "/docs/cli.md");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--json", "settings", "sett"},
+        std::vector<std::string>{"--json", "settings"}, std::vector<std::string>{"--json", "reed"},
+        std::vector<std::string>{"--json", "read", "1"}}) {
+    SCOPED_TRACE(args[1]);
+    std::vector<std::string> full = {"--port", "sim:"};
+    full.insert(full.end(), args.begin(), args.end());
+    const nlohmann::json doc = ParseJson(RunProgram(kCli, full).out);
+    ASSERT_TRUE(doc.contains("command"));
+    if (!doc["command"].is_null()) {
+      EXPECT_NE(cli.find("`\"" + doc["command"].get<std::string>() + "\"`"), std::string::npos)
+          << doc["command"];
+    }
+  }
+  EXPECT_EQ(ParseJson(RunProgram(kCli, {"--json", "settings"}).out)["command"], nullptr);
+}
+
+TEST(UsageWords, JsonVersionIsADocument) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--json", "--version"},
+                                               std::vector<std::string>{"--version", "--json"}}) {
+    const RunResult result = RunProgram(kCli, args);
+    EXPECT_EQ(result.status, 0);
+    const nlohmann::json doc = ParseJson(result.out);
+    EXPECT_EQ(doc["ok"], true);
+    EXPECT_EQ(doc["version"], PRNCFG_PROJECT_VERSION);
+    EXPECT_TRUE(doc["libprncfgHeader"].is_string());
+  }
 }
 
 }  // namespace

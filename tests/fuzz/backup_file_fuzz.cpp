@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/files/backup_file.h"
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

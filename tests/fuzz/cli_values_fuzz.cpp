@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/output/exit_status.h"
-#include "cli/printer/settings_table.h"
+#include "cli/output/failure.h"
+#include "cli/printer/setting_arguments.h"
 #include "cli/printer/switch_text.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -129,7 +129,7 @@ void SettingNames(const std::vector<std::string>& args) {
 void SettingAssignments(const std::vector<std::string>& args) {
   const auto choices = ParseSettingAssignments(args);
   // The same choice repeated counts once; names match without regard to case.
-  std::set<const SettingOption*> named;
+  std::set<const PrncfgOption*> named;
   for (const auto& arg : args) named.insert(FindSettingOption(arg.substr(0, arg.find('='))));
   Require(choices.size() == named.size(), "NAME=on|off lost an argument");
   const PrinterSetting setting = SettingFor(choices);
@@ -137,8 +137,8 @@ void SettingAssignments(const std::vector<std::string>& args) {
           "the record selects another number of options than were chosen");
   for (std::size_t i = 0; i < choices.size(); ++i) {
     for (std::size_t j = i + 1; j < choices.size(); ++j) {
-      const SettingOption& a = *choices[i].option;
-      const SettingOption& b = *choices[j].option;
+      const PrncfgOption& a = *choices[i].option;
+      const PrncfgOption& b = *choices[j].option;
       Require(&a != &b, "an option was chosen twice");
       if (a.switchNumber == b.switchNumber && a.bit == b.bit) {
         const bool aInverted = a.polarity == PRNCFG_POLARITY_INVERTED;

@@ -347,6 +347,7 @@ class Lifecycle(unittest.TestCase):
 
     def test_wildcards_and_names_are_refused_for_listen(self):
         for listen in ("0.0.0.0:0", "[::]:0", "localhost:0", "127.0.0.1", "127.0.0.1:99999",
+                       "127.0.0.1:", "127.0.0.1:0x50",
                        "::1:0"):
             with self.subTest(listen=listen):
                 result = run_prncfg("ui", "--no-browser", "--listen", listen)

@@ -5,6 +5,7 @@
 #include "cli/commands/command.h"
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
+#include "cli/printer/read_back.h"
 #include "cli/printer/switch_text.h"
 #include "cli/printer/switch_writing.h"
 
@@ -85,7 +86,8 @@ void TakeReadBack(std::vector<Outcome>& outcomes, const Records& found) {
         "The printer accepted the set command but does not hold the wanted bits afterwards: " +
             mismatches +
             ". Check that the printer has these switches and accepts changes to them, "
-            "then try again.");
+            "then try again.")
+        .MayHaveChanged();
   }
 }
 
@@ -105,7 +107,7 @@ std::string BitLines(const Outcome& outcome) {
   std::string text;
   for (size_t i = 0; i < 8; ++i) {
     const std::string& description = outcome.wanted->bitDescriptions[i];
-    const SettingOption* option = outcome.wanted->options[i];
+    const PrncfgOption* option = outcome.wanted->options[i];
     if (description.empty() && option == nullptr) continue;
     const std::string bit = "bit " + std::to_string(i + 1);
     const std::string value = outcome.after.bits[i] == outcome.before.bits[i]
@@ -188,7 +190,10 @@ int ApplyProfile(const Invocation& in, const Profile& profile) {
   if (backupTarget == kStandardStream) {
     throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
   }
-  if (!backupTarget.empty()) CheckBackupTarget(backupTarget, profile.path);
+  if (!backupTarget.empty()) {
+    CheckBackupTarget(backupTarget, {profile.path, in.global.port,
+                                     !in.arguments.Flag(Force().name)});
+  }
 
   Session session(in.global);
   Records wanted;
@@ -204,13 +209,13 @@ int ApplyProfile(const Invocation& in, const Profile& profile) {
   std::string backup;
   if (!writes.empty() && !check) {
     if (!backupTarget.empty()) {
-      SaveBackup(backupTarget, before);
+      SaveBackup(backupTarget, before, in.global.port);
       backup = backupTarget;
     }
     session.WriteSwitches(writes);
     if (!in.arguments.Flag(NoVerify().name)) {
       Records found = RecordsFor(writes);
-      session.ReadSwitches(found);
+      ReadBack(SwitchNames(writes), [&] { session.ReadSwitches(found); });
       TakeReadBack(outcomes, found);
     }
   }
@@ -220,7 +225,9 @@ int ApplyProfile(const Invocation& in, const Profile& profile) {
   } else if (!in.output.Quiet()) {
     in.output.Text(ReportText(profile, outcomes, check, backup));
   }
-  return kExitOk;
+  // --exit-code: a drift check answers by its status, as diff does.
+  const bool differed = ChangedCount(outcomes) > 0;
+  return in.arguments.Flag("--exit-code") && differed ? kExitDifferent : kExitOk;
 }
 
 extern const Command kApplyCommand;
@@ -230,10 +237,13 @@ const Command kApplyCommand{
     {Positional("profile", "PROFILE", "The profile: wanted switch bits and options",
                 ValueKind::kFile, true, false),
      Flag("--check", "Only report what would change; send no set command"),
+     Flag("--exit-code",
+          "Exit with status 3 when the printer did not already hold what the profile wants"),
      ValueOption("--backup", "FILE", "Save the touched switches' bits to FILE before changing any",
                  ValueKind::kFile),
-     NoVerify()},
+     Force(), NoVerify()},
     {{"prncfg apply shop.json --check", "what the profile would change; nothing is sent"},
+     {"prncfg apply shop.json --check --exit-code", "exit status 3 when it would change"},
      {"prncfg --port tcp:192.168.1.50 apply shop.json", "only the bits that differ, in one set"},
      {"prncfg apply shop.json --backup before.json", "saving the touched switches' bits first"}},
     Run,

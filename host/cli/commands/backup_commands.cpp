@@ -26,21 +26,22 @@ int RunBackup(const Invocation& in) {
   const bool toStdout = file == kStandardStream;
   if (toStdout && in.output.Json()) {
     throw UsageError(
-        "backup - writes the backup on stdout, where --json puts its document; use one of them.");
+        "backup - writes the backup on standard output, where --json puts its document; use "
+        "one of them.");
   }
-  if (!toStdout) CheckBackupTarget(file);
+  if (!toStdout) CheckBackupTarget(file, {"", in.global.port, false});
   Session session(in.global);
   session.ReadSwitches(records);
   if (toStdout) {
     // The backup is the output; the confirmation goes where messages go.
-    in.output.Text(BackupText(records));
+    in.output.Text(BackupText(records, in.global.port));
     if (!in.output.Quiet()) {
       std::fprintf(stderr, "Saved %zu %s to standard output.\n", records.size(),
                    records.size() == 1 ? "switch" : "switches");
     }
     return kExitOk;
   }
-  SaveBackup(file, records);
+  SaveBackup(file, records, in.global.port);
   if (in.output.Json()) {
     in.output.Document({{"file", file}, {"switches", SwitchListJson(records)}});
   } else if (!in.output.Quiet()) {
@@ -137,7 +138,7 @@ const Command kRestoreCommand{
     "Write the switches of a backup file",
     {Positional("file", "FILE", "The backup file to read; - for standard input", ValueKind::kFile,
                 true, false),
-     BackupBeforeWriting(), NoVerify()},
+     BackupBeforeWriting(), Force(), NoVerify()},
     {{"prncfg restore saved.json", "every switch of saved.json in one set command"},
      {"prncfg restore saved.json --backup before.json", "saving the printer's bits first"}},
     RunRestore,

@@ -1,12 +1,13 @@
 // `prncfg settings get` and `settings set`: the sixteen printer options by
 // their member names, read and written through the library's record.
 #include "cli/commands/command.h"
-#include "cli/printer/settings_table.h"
+#include "cli/printer/read_back.h"
+#include "cli/printer/setting_arguments.h"
 
 namespace prncfg::cli {
 namespace {
 
-std::string Where(const SettingOption& option) {
+std::string Where(const PrncfgOption& option) {
   return "switch " + std::to_string(option.switchNumber) + " bit " + std::to_string(option.bit) +
          (option.polarity == PRNCFG_POLARITY_INVERTED ? ", inverted" : "");
 }
@@ -14,22 +15,18 @@ std::string Where(const SettingOption& option) {
 void Verify(Session& session, const std::vector<SettingChoice>& choices) {
   PrinterSetting held = SettingFor({});
   for (const auto& choice : choices) held.selectMask |= choice.option->selectBit;
-  session.GetSetting(held);
-  ordered_json notWritten = ordered_json::array();
-  std::string text;
+  ReadBack("the settings", [&] { session.GetSetting(held); });
+  std::vector<NotHeld> notHeld;
   for (const auto& choice : choices) {
     const bool on = PrncfgOptionValue(&held, choice.option) != 0;
     if (on == choice.on) continue;
-    notWritten.push_back({{"name", choice.option->name}, {"written", choice.on}, {"holds", on}});
-    text += std::string(" ") + choice.option->name + " is " + (on ? "on" : "off") + " where " +
-            (choice.on ? "on" : "off") + " was sent.";
+    notHeld.push_back({{{"name", choice.option->name}, {"written", choice.on}, {"holds", on}},
+                       std::string(" ") + choice.option->name + " is " + (on ? "on" : "off") +
+                           " where " + (choice.on ? "on" : "off") + " was sent."});
   }
-  if (notWritten.empty()) return;
-  throw Failure(FailureKind::kPrinter,
-                "The printer did not take the settings: read back, they are not as sent." + text +
-                    " Check that the printer accepts user setting mode (without --skip-enter "
-                    "unless it is already in it).")
-      .WithDetails({{"notWritten", notWritten}});
+  RequireHeld(notHeld, "The printer did not take the settings: read back, they are not as sent.",
+              " Check that the printer accepts user setting mode (without --skip-enter "
+              "unless it is already in it).");
 }
 
 int RunGet(const Invocation& in) {

@@ -1,24 +1,32 @@
-// Loading a profile: JSON parsing with duplicate keys refused, every key
-// checked, and the named options merged into the switches' wanted bits.
+// The one reader of profiles and backups: the strict JSON of the file rules,
+// then every key checked by the format's rules, and the named options merged
+// into the switches' wanted bits.
 #include "cli/files/profile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <optional>
 
 #include "cli/files/backup_file.h"
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 #include "cli/printer/switch_text.h"
+#include "files/strict_json.h"
 
 namespace prncfg::cli {
 namespace {
 
-using nlohmann::ordered_json;
+using nlohmann::json;
 
 constexpr const char* kProfileKeys[] = {"format", "version", "description", "switches", "settings"};
+// A backup's own keys: the switches and when, where and by what it was made.
+// Keys beyond these are ignored, so that a file of a later version reads.
+constexpr const char* kBackupTextKeys[] = {"description", "created", "port", "prncfgVersion"};
 constexpr const char* kSwitchKeys[] = {"number", "bits", "description", "bitDescriptions"};
+// The most keys an object of a profile can hold: "settings" with every option.
+constexpr size_t kMaxProfileObjectKeys = std::size(kPrncfgOptions);
 
 template <size_t N>
 bool IsOneOf(const std::string& key, const char* const (&known)[N]) {
@@ -32,6 +40,25 @@ std::string KnownList(const char* const (&known)[N]) {
   return text;
 }
 
+// The option of exactly that name: a file says what it means, so a name in
+// another case is an unknown name there (the command line forgives case).
+const PrncfgOption* ExactOption(const std::string& name) {
+  for (const PrncfgOption* option : SettingOptions()) {
+    if (name == option->name) return option;
+  }
+  return nullptr;
+}
+
+// The value of a whole number: an integer, or a number with nothing after
+// its point (5.0 is 5, as JSON Schema's "integer" counts it); nullopt else.
+std::optional<double> Whole(const json& value) {
+  if (value.is_number_integer()) return value.get<double>();
+  if (value.is_number_float() && std::floor(value.get<double>()) == value.get<double>()) {
+    return value.get<double>();
+  }
+  return std::nullopt;
+}
+
 // Where a wanted bit came from, for conflict messages: the key that asked for
 // it and the value asked.
 struct BitSource {
@@ -39,26 +66,54 @@ struct BitSource {
   uint8_t value = kKeepBit;
 };
 
-class ProfileReader {
+class SwitchFileReader {
  public:
-  // `content`: the profile's text, or null to read it from the file `path`.
-  ProfileReader(const std::string& path, const std::string* content) : content_(content) {
-    profile_.path = path;
-  }
+  explicit SwitchFileReader(const UserFile& file) : file_(file) { profile_.path = file.path; }
 
-  Profile Read() {
-    const ordered_json doc = Parse();
-    if (!doc.is_object()) Bad("", "the profile must be a JSON object");
+  Profile Read(const std::string& content) {
+    json doc;
+    size_t widest = 0;
+    const std::string flaw = host::files::ParseStrictJson(content, doc, &widest);
+    if (!flaw.empty()) throw FileError(file_.Named() + " " + flaw);
+    if (!doc.is_object()) {
+      if (ForBackup()) NotABackup();
+      Bad("", "the " + file_.kind + " must be a JSON object");
+    }
+    ReadFormat(doc);
+    backup_ = profile_.format == kBackupFormat;
     for (const auto& [key, value] : doc.items()) {
-      if (!IsOneOf(key, kProfileKeys)) {
+      if (backup_ && IsOneOf(key, kBackupTextKeys)) Text(value, key);
+      if (!backup_ && !IsOneOf(key, kProfileKeys)) {
         Bad(key, "is not a profile key (known: " + KnownList(kProfileKeys) + ")");
       }
     }
-    ReadFormat(doc);
     if (doc.contains("description"))
       profile_.description = Text(doc.at("description"), "description");
+    if (backup_) {
+      const auto list = doc.find("switches");
+      if (list == doc.end() || !list->is_array() || list->empty()) {
+        Bad("switches", "must be a list of at least one switch");
+      }
+    }
     if (doc.contains("switches")) ReadSwitches(doc.at("switches"));
-    if (doc.contains("settings")) ReadSettings(doc.at("settings"));
+    if (!backup_ && doc.contains("settings")) {
+      // No object of a profile holds more keys than its sixteen options, so
+      // a wider one is refused here, before the file is read again in the
+      // order-keeping structure that gives the options in the file's order
+      // (switches only options reach are added in that order).
+      if (widest > kMaxProfileObjectKeys) {
+        Bad("", "it holds an object of " + std::to_string(widest) +
+                    " keys, more than any object of a profile has (" +
+                    std::to_string(kMaxProfileObjectKeys) + ")");
+      }
+      const auto ordered = nlohmann::ordered_json::parse(content);
+      const auto settings = ordered.find("settings");
+      std::vector<std::string> order;
+      if (settings->is_object()) {
+        for (const auto& item : settings->items()) order.push_back(item.key());
+      }
+      ReadSettings(doc.at("settings"), order);
+    }
     if (profile_.switches.empty()) {
       Bad("", "it wants nothing; give at least one entry in \"switches\" or \"settings\"");
     }
@@ -67,89 +122,81 @@ class ProfileReader {
 
  private:
   [[noreturn]] void Bad(const std::string& key, const std::string& what) const {
-    throw FileError("The profile " + profile_.path +
-                    " is not usable: " + (key.empty() ? "" : key + " ") + what + ".");
+    throw FileError(file_.Named() + " is not usable: " + (key.empty() ? "" : key + " ") + what +
+                    ".");
   }
 
-  // The document, or a file Failure when it cannot be read, is not JSON, or
-  // gives a key twice in one object (JSON readers differ in which one wins).
-  ordered_json Parse() const {
-    const UserFile input{profile_.path, "profile"};
-    const std::string content = content_ != nullptr ? *content_ : input.Read();
-    std::vector<std::set<std::string>> open;  // the keys seen in each open object or array
-    std::string duplicate;
-    const auto callback = [&](int, ordered_json::parse_event_t event, ordered_json& parsed) {
-      using Event = ordered_json::parse_event_t;
-      if (event == Event::object_start || event == Event::array_start) open.emplace_back();
-      if ((event == Event::object_end || event == Event::array_end) && !open.empty()) {
-        open.pop_back();
-      }
-      if (event == Event::key && !open.empty() &&
-          !open.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
-        duplicate = parsed.get<std::string>();
-      }
-      return true;
-    };
-    const ordered_json doc = input.Parse(content, callback);
-    if (!duplicate.empty()) Bad("", "the key \"" + duplicate + "\" appears twice in one object");
-    return doc;
+  // restore and diff read backups only, and say so in their own words.
+  bool ForBackup() const { return file_.kind == kBackupFileKind; }
+  [[noreturn]] void NotABackup() const {
+    throw FileError(file_.Named() + " is not a prncfg switch backup (its \"format\" is not \"" +
+                    kBackupFormat + "\"); prncfg apply takes profiles.");
   }
 
-  void ReadFormat(const ordered_json& doc) const {
+  void ReadFormat(const json& doc) {
     const auto format = doc.find("format");
+    if (ForBackup() && (format == doc.end() || *format != kBackupFormat)) NotABackup();
     if (format == doc.end() || !format->is_string() ||
         (*format != kProfileFormat && *format != kBackupFormat)) {
       Bad("format", "must be \"" + std::string(kProfileFormat) + "\" (or \"" + kBackupFormat +
                         "\" for a backup file)");
     }
+    profile_.format = format->get<std::string>();
     const auto version = doc.find("version");
-    if (version == doc.end() || !version->is_number_integer() || *version != kProfileVersion) {
+    // 1.0 is the number 1 written another way; 1.5, "1" and true are not.
+    const bool one = version != doc.end() && Whole(*version) == kProfileVersion;
+    if (!one) {
       Bad("version", "must be " + std::to_string(kProfileVersion) +
                          (version == doc.end() ? "" : ", not " + version->dump()));
     }
   }
 
-  std::string Text(const ordered_json& value, const std::string& key) const {
+  std::string Text(const json& value, const std::string& key) const {
     if (!value.is_string()) Bad(key, "must be a string");
     return value.get<std::string>();
   }
 
-  void ReadSwitches(const ordered_json& list) {
+  void ReadSwitches(const json& list) {
     if (!list.is_array()) Bad("switches", "must be a list of switches");
     for (size_t i = 0; i < list.size(); ++i) {
-      ReadSwitch(list[i], "switches[" + std::to_string(i) + "]");
+      ReadSwitch(list[i], "switches[" + std::to_string(i + 1) + "]");
     }
   }
 
-  void ReadSwitch(const ordered_json& entry, const std::string& where) {
+  void ReadSwitch(const json& entry, const std::string& where) {
     if (!entry.is_object()) Bad(where, "must be an object with \"number\" and \"bits\"");
     for (const auto& [key, value] : entry.items()) {
       if (!IsOneOf(key, kSwitchKeys)) {
         Bad(where + "." + key, "is not a switch key (known: " + KnownList(kSwitchKeys) + ")");
       }
     }
-    const auto number = entry.find("number");
-    if (number == entry.end() || !number->is_number_integer() || *number < 1 || *number > 255) {
+    const auto found = entry.find("number");
+    const auto number = found == entry.end() ? std::nullopt : Whole(*found);
+    if (!number || *number < 1 || *number > 255) {
       Bad(where + ".number", "must be a switch number from 1 to 255");
     }
-    const auto found = Find(number->get<uint8_t>());
-    if (found != profile_.switches.end()) {
-      Bad(where + ".number", "names switch " + number->dump() + " a second time");
+    const auto switchNumber = static_cast<uint8_t>(*number);
+    // Numbers are 1..255, so a list longer than that fails here by its 256th
+    // entry at the latest: the search stays short whatever the file's size.
+    if (Find(switchNumber) != profile_.switches.end()) {
+      Bad(where + ".number", "names switch " + std::to_string(switchNumber) + " a second time");
     }
     WantedSwitch wanted{};
-    wanted.bits.number = number->get<uint8_t>();
+    wanted.bits.number = switchNumber;
     const auto bits = entry.find("bits");
     if (bits == entry.end() || !bits->is_string() ||
-        !ParseBits(bits->get<std::string>(), true, wanted.bits)) {
-      Bad(where + ".bits",
-          "must be 8 characters 0, 1 or 2, bit 8 first (2 leaves the bit as it is)");
+        !ParseBits(bits->get<std::string>(), !backup_, wanted.bits)) {
+      Bad(where + ".bits", backup_ ? "must be 8 characters 0 or 1, bit 8 first (a backup holds "
+                                     "every bit; 2, leave the bit, is for profiles)"
+                                   : "must be 8 characters 0, 1 or 2, bit 8 first (2 leaves the "
+                                     "bit as it is)");
     }
     if (entry.contains("description")) {
       wanted.description = Text(entry.at("description"), where + ".description");
     }
     if (entry.contains("bitDescriptions")) {
       const std::string key = where + ".bitDescriptions";
-      const ordered_json& descriptions = entry.at("bitDescriptions");
+      const json& descriptions = entry.at("bitDescriptions");
       if (!descriptions.is_object()) Bad(key, "must map bit numbers 1 to 8 to strings");
       for (const auto& [bit, text] : descriptions.items()) {
         if (bit.size() != 1 || bit[0] < '1' || bit[0] > '8') {
@@ -168,13 +215,17 @@ class ProfileReader {
 
   // Each option becomes the bit it stands for; it may agree with what the
   // switch's bits or another option ask of that bit, never contradict it.
-  void ReadSettings(const ordered_json& settings) {
+  void ReadSettings(const json& settings, const std::vector<std::string>& order) {
     if (!settings.is_object()) Bad("settings", "must map option names to \"on\" or \"off\"");
-    for (const auto& [name, value] : settings.items()) {
+    for (const std::string& name : order) {
+      const json& value = settings.at(name);
       const std::string key = "settings." + name;
-      const SettingOption* option = FindSettingOption(name);
+      const PrncfgOption* option = ExactOption(name);
       if (option == nullptr) {
-        Bad(key, "is not an option name; `prncfg settings get` lists all sixteen");
+        const PrncfgOption* near = FindSettingOption(name);
+        Bad(key, near != nullptr ? "is not an option name; it is written " + std::string(near->name)
+                                 : "is not an option name; `prncfg settings get` lists all "
+                                   "sixteen");
       }
       if (!value.is_string() || (value != "on" && value != "off")) {
         Bad(key, "must be \"on\" or \"off\"");
@@ -209,17 +260,25 @@ class ProfileReader {
 
   BitSource& Source(uint8_t number, size_t bit) { return sources_[number][bit]; }
 
-  const std::string* content_;
+  const UserFile& file_;
+  bool backup_ = false;
   Profile profile_;
   std::map<uint8_t, std::array<BitSource, 8>> sources_;
 };
 
 }  // namespace
 
-Profile LoadProfile(const std::string& path) { return ProfileReader(path, nullptr).Read(); }
+Profile ReadSwitchFile(const UserFile& file, const std::string& content) {
+  return SwitchFileReader(file).Read(content);
+}
+
+Profile LoadProfile(const std::string& path) {
+  const UserFile file{path, "profile"};
+  return ReadSwitchFile(file, file.Read());
+}
 
 Profile ParseProfileText(const std::string& content, const std::string& name) {
-  return ProfileReader(name, &content).Read();
+  return ReadSwitchFile(UserFile{name, "profile"}, content);
 }
 
 }  // namespace prncfg::cli

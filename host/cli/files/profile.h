@@ -13,8 +13,9 @@
 //   }
 //
 // A backup file ("format": "prncfg-switches") is a profile too: it wants every
-// bit it holds. docs/profile.md describes every key; docs/profile.schema.json
-// is its JSON Schema.
+// bit it holds. Both formats are read by the one reader here, for every
+// command; docs/profile.md describes every key and docs/profile.schema.json
+// states the same rules as a JSON Schema.
 #pragma once
 
 #include <prncfg.h>
@@ -23,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/printer/settings_table.h"
+#include "cli/files/user_file.h"
+#include "cli/printer/setting_arguments.h"
 
 namespace prncfg::cli {
 
@@ -39,21 +41,30 @@ struct WantedSwitch {
   std::array<std::string, 8> bitDescriptions;  // index 0 is bit 1; empty when none
   // The named option that wants each bit (index 0 is bit 1), if any; shown
   // beside the bit when it has no description.
-  std::array<const SettingOption*, 8> options{};
+  std::array<const PrncfgOption*, 8> options{};
 };
 
 struct Profile {
   std::string path;
+  std::string format;                  // kProfileFormat or kBackupFormat
   std::string description;             // empty when none
   std::vector<WantedSwitch> switches;  // in the order they are first named
 };
 
-// Loads and checks a profile. Throws a file Failure (exit status 2) whose
-// message names the file, the key (as a path such as switches[0].bits or
-// settings.switch5Bit3) and what is wrong: an unknown key, a switch number
-// outside 1..255 or given twice, malformed bits, an unknown option name, or a
-// named option that asks a bit for another value than the switch's bits or
-// another option give it.
+// Reads and checks a file of either format, `file` naming it in messages
+// ("The profile F", "The backup file F"). Throws a file Failure (exit status
+// 2) whose message names the file, the key (as a path such as
+// switches[1].bits, entries counted from 1, or settings.switch5Bit3) and what
+// is wrong. The rules, for both formats: no key twice in any object;
+// "version" is the integer 1 (1.0 is 1 written another way); switch numbers
+// 1..255, each once; option names exactly as the library names them. A
+// backup ("prncfg-switches") holds bits 0 and 1 only and at least one switch,
+// and keys it does not know at its top are ignored, so that files of later
+// versions read; a profile may also leave bits (2), and refuses any key it
+// does not know, so that a misspelt key is never silently ignored.
+Profile ReadSwitchFile(const UserFile& file, const std::string& content);
+
+// The profile at `path` ("-": standard input), of either format.
 Profile LoadProfile(const std::string& path);
 
 // The same for a profile's text; `name` stands for the file in messages and

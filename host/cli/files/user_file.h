@@ -1,8 +1,8 @@
 // Files the user names on the command line, as inputs: read whole only when
-// they are regular files of sane size, parsed as JSON with our own messages.
+// they are regular files of sane size (their JSON is read by the file rules'
+// strict reader, files/strict_json.h).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace prncfg::cli {
@@ -13,6 +13,9 @@ constexpr const char* kStandardStream = "-";
 // A backup or a profile is a few hundred bytes; the bound keeps a device or a
 // huge file from filling memory.
 constexpr size_t kMaxUserFileBytes = 1 << 20;
+
+// The kind of a file that restore and diff read.
+constexpr const char* kBackupFileKind = "backup file";
 
 // One input file: its path and what it is called in messages.
 struct UserFile {
@@ -26,14 +29,6 @@ struct UserFile {
   // regular file (a directory, FIFO or device), cannot be read or is larger
   // than kMaxUserFileBytes.
   std::string Read() const;
-
-  // The JSON of `content`. Throws a file Failure that says where the parser
-  // stopped and why ("... is not valid JSON at line 2, column 12: unexpected
-  // '1'."), that the file is not JSON at all (binary bytes) or that a number
-  // is too large; no message of the JSON library reaches the user.
-  nlohmann::ordered_json Parse(
-      const std::string& content,
-      const nlohmann::ordered_json::parser_callback_t& callback = nullptr) const;
 };
 
 }  // namespace prncfg::cli

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 
 namespace prncfg::cli {
 namespace {

@@ -14,6 +14,9 @@ namespace prncfg::cli {
 // control sequences here, as the bar's erasing uses them.
 bool IsTerminal(std::FILE* stream);
 
+// The terminal's width in columns, 0 when unknown.
+size_t TerminalColumns(std::FILE* stream);
+
 // Erases the line of `width` characters that ends at the cursor and puts the
 // cursor at its start, leaving the terminal as it was.
 void EraseLine(std::FILE* stream, size_t width);

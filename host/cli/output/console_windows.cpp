@@ -37,6 +37,12 @@ bool IsTerminal(std::FILE* stream) {
   return true;
 }
 
+size_t TerminalColumns(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(HandleOf(stream), &info)) return 0;
+  return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 void EraseLine(std::FILE* stream, size_t width) {
   if (TakesControlSequences(HandleOf(stream))) {
     std::fputs("\r\x1b[2K", stream);

@@ -1,13 +1,6 @@
-// Exit statuses of the utility and the Failure that carries one, with its kind
-// and the library's result code, up to main().
+// Exit statuses of the utility, as main() returns them and the manual page
+// lists them.
 #pragma once
-
-#include <cstdint>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <utility>
 
 namespace prncfg::cli {
 
@@ -21,70 +14,5 @@ enum ExitStatus : int {
   kExitDifferent = 3,
   kExitInterrupted = 130,
 };
-
-// What kind of failure ended a command; named in the --json error object.
-// kOutput: stdout could not be written, so the report goes to stderr.
-// kInterrupted: SIGINT or SIGTERM stopped the command after a library call.
-enum class FailureKind { kUsage, kFile, kPort, kPrinter, kOutput, kInterrupted };
-
-// "usage", "file", "port", "printer", "output" or "interrupted".
-inline const char* FailureKindName(FailureKind kind) {
-  constexpr const char* kNames[] = {"usage", "file", "port", "printer", "output", "interrupted"};
-  return kNames[static_cast<int>(kind)];
-}
-
-// Thrown by the commands; main() prints the message and exits with the status
-// that belongs to the kind.
-class Failure : public std::runtime_error {
- public:
-  Failure(FailureKind kind, const std::string& message,
-          std::optional<int32_t> resultCode = std::nullopt, bool mayBeInUserMode = false)
-      : std::runtime_error(message),
-        kind_(kind),
-        resultCode_(resultCode),
-        mayBeInUserMode_(mayBeInUserMode) {}
-
-  FailureKind Kind() const { return kind_; }
-  // The library's result code, for printer failures.
-  std::optional<int32_t> Code() const { return resultCode_; }
-  // A write failed after the printer had entered user setting mode.
-  bool MayBeInUserMode() const { return mayBeInUserMode_; }
-  // What the command got done before it failed: `fields` go into the --json
-  // document before "error", `text` is printed on stdout for people.
-  Failure& WithResult(nlohmann::ordered_json fields, std::string text) {
-    resultFields_ = std::move(fields);
-    resultText_ = std::move(text);
-    return *this;
-  }
-  // Members added to the --json error object, such as what the printer holds
-  // where a write did not take.
-  Failure& WithDetails(nlohmann::ordered_json details) {
-    details_ = std::move(details);
-    return *this;
-  }
-  const nlohmann::ordered_json& ResultFields() const { return resultFields_; }
-  const std::string& ResultText() const { return resultText_; }
-  const nlohmann::ordered_json& Details() const { return details_; }
-
-  int ExitCode() const {
-    if (kind_ == FailureKind::kInterrupted) return kExitInterrupted;
-    return kind_ == FailureKind::kUsage || kind_ == FailureKind::kFile ? kExitUsage : kExitPrinter;
-  }
-
- private:
-  FailureKind kind_;
-  std::optional<int32_t> resultCode_;
-  bool mayBeInUserMode_;
-  nlohmann::ordered_json resultFields_ = nlohmann::ordered_json::object();
-  std::string resultText_;
-  nlohmann::ordered_json details_ = nlohmann::ordered_json::object();
-};
-
-inline Failure UsageError(const std::string& message) {
-  return Failure(FailureKind::kUsage, message);
-}
-inline Failure FileError(const std::string& message) {
-  return Failure(FailureKind::kFile, message);
-}
 
 }  // namespace prncfg::cli

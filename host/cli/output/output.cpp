@@ -34,7 +34,7 @@ std::string JsonText(const ordered_json& doc) {
 }  // namespace
 
 void Output::Document(const ordered_json& fields) {
-  ordered_json doc = {{"ok", true}, {"command", command_}};
+  ordered_json doc = {{"ok", true}, {"command", StringOrNull(command_)}};
   for (const auto& [key, value] : fields.items()) doc[key] = value;
   Text(JsonText(doc));
 }

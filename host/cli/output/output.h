@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
 
 namespace prncfg::cli {
 

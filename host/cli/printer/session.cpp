@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "cli/output/console.h"
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
+#include "cli/output/listing.h"
 #include "cli/output/messages.h"
 #include "cli/printer/switch_text.h"
 #include "ports/sim_connection.h"
@@ -46,26 +47,6 @@ std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchReco
   return "";
 }
 
-// "switch 5" or "switches 1, 5 and 8".
-std::string SwitchNames(const std::vector<MemorySwitchRecord>& records) {
-  std::string text = records.size() == 1 ? "switch " : "switches ";
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i > 0) text += i + 1 == records.size() ? " and " : ", ";
-    text += std::to_string(records[i].number);
-  }
-  return text;
-}
-
-// "a, b and c".
-std::string Steps(const std::vector<std::string>& steps) {
-  std::string text;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (i > 0) text += i + 1 == steps.size() ? " and " : ", ";
-    text += steps[i];
-  }
-  return text;
-}
-
 }  // namespace
 
 Session::Session(const GlobalOptions& options)
@@ -94,6 +75,9 @@ void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
   const bool inUserMode = operation == Operation::kWrite && progress_.Last() >= kUserModeEntered &&
                           (result != PRNCFG_OK || !leavesUserMode) &&
                           (result == PRNCFG_OK || progress_.Last() < kUserModeEnded);
+  // The set command follows the printer's acknowledgement of user setting
+  // mode at once: from then on it may have been sent.
+  const bool setMaybeSent = operation == Operation::kWrite && progress_.Last() >= kUserModeEntered;
   std::string message = result == PRNCFG_OK ? std::string() : ResultMessage(result, operation);
   // What the port saw (a peer that hung up, a device that never stopped
   // sending) says more than the result code alone.
@@ -105,18 +89,22 @@ void Session::Check(int32_t result, Operation operation, bool leavesUserMode,
   if (result == PRNCFG_OK && !step.empty()) done_.push_back(step);
   if (InterruptHeld()) {
     std::string text = "Interrupted";
-    if (!done_.empty()) text += " after it " + Steps(done_);
+    if (!done_.empty()) text += " after it " + Listed(done_);
     text += result == PRNCFG_OK ? "." : "; then this failed: " + message;
     if (operation == Operation::kWrite) {
       text += inUserMode ? std::string(" ") + kStillInUserModeHint
                          : " The printer is not in user setting mode.";
     }
     text += " Nothing more was done.";
-    throw Failure(FailureKind::kInterrupted, text, std::nullopt, inUserMode);
+    Failure interrupted(FailureKind::kInterrupted, text, std::nullopt, inUserMode);
+    if (setMaybeSent) interrupted.MayHaveChanged();
+    throw interrupted;
   }
   if (result == PRNCFG_OK) return;
   if (inUserMode) message += std::string(" ") + kStillInUserModeHint;
-  throw Failure(FailureKind::kPrinter, message, result, inUserMode);
+  Failure failure(FailureKind::kPrinter, message, result, inUserMode);
+  if (setMaybeSent) failure.MayHaveChanged();
+  throw failure;
 }
 
 void Session::ReadSwitches(std::vector<MemorySwitchRecord>& records) {

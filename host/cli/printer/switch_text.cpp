@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
+#include "cli/output/listing.h"
 
 namespace prncfg::cli {
 namespace {
@@ -141,6 +142,12 @@ std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>
     bit = value;
   }
   return records;
+}
+
+std::string SwitchNames(const std::vector<MemorySwitchRecord>& records) {
+  std::vector<std::string> numbers;
+  for (const auto& record : records) numbers.push_back(std::to_string(record.number));
+  return (records.size() == 1 ? "switch " : "switches ") + Listed(numbers);
 }
 
 bool KeepsEveryBit(const MemorySwitchRecord& record) {

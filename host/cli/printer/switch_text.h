@@ -44,6 +44,9 @@ std::vector<MemorySwitchRecord> ParseWriteArguments(const std::vector<std::strin
 // malformed argument or a bit given both values.
 std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>& args);
 
+// "switch 5" or "switches 1, 5 and 8".
+std::string SwitchNames(const std::vector<MemorySwitchRecord>& records);
+
 // True when every bit of the record is kKeepBit: writing it changes nothing.
 bool KeepsEveryBit(const MemorySwitchRecord& record);
 

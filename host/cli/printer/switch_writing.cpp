@@ -7,6 +7,7 @@
 
 #include "cli/files/backup_file.h"
 #include "cli/output/messages.h"
+#include "cli/printer/read_back.h"
 #include "cli/printer/switch_text.h"
 
 namespace prncfg::cli {
@@ -16,30 +17,37 @@ Argument BackupBeforeWriting() {
                      ValueKind::kFile);
 }
 
+Argument Force() { return Flag("--force", "Let --backup replace an existing file"); }
+
 Argument NoVerify() {
   return Flag("--no-verify", "Do not read the written switches back to check them");
 }
 
 void VerifyWritten(Session& session, const std::vector<MemorySwitchRecord>& written) {
   std::vector<MemorySwitchRecord> held = RecordsFor(written);
-  std::optional<int32_t> readFailure;
-  try {
-    session.ReadSwitches(held);
-  } catch (const Failure& failure) {
-    if (failure.Kind() != FailureKind::kPrinter) throw;
-    readFailure = failure.Code();
-  }
-  ordered_json notWritten = ordered_json::array();
-  std::string text;
+  // No answer at all is a switch the printer may not have; a reply that
+  // cannot be read is a read-back failure (ReadBack).
+  std::optional<int32_t> noAnswer;
+  ReadBack(SwitchNames(written), [&] {
+    try {
+      session.ReadSwitches(held);
+    } catch (const Failure& failure) {
+      if (failure.Kind() != FailureKind::kPrinter || failure.Code() != PRNCFG_ERR_NO_RESPONSE) {
+        throw;
+      }
+      noAnswer = failure.Code();
+    }
+  });
+  std::vector<NotHeld> notHeld;
   for (size_t i = 0; i < written.size(); ++i) {
     // The library fills the records in order; the first one still unread is
     // where the read-back stopped.
     if (held[i].bits[0] == kKeepBit) {
-      notWritten.push_back(
-          {{"number", written[i].number}, {"written", BitsText(written[i])}, {"holds", nullptr}});
-      text += " Switch " + std::to_string(written[i].number) +
-              " gave no answer when read back, so the printer may not have it: " +
-              ResultMessage(readFailure.value_or(PRNCFG_ERR_NO_RESPONSE), Operation::kRead);
+      notHeld.push_back(
+          {{{"number", written[i].number}, {"written", BitsText(written[i])}, {"holds", nullptr}},
+           " Switch " + std::to_string(written[i].number) +
+               " gave no answer when read back, so the printer may not have it: " +
+               ResultMessage(noAnswer.value_or(PRNCFG_ERR_NO_RESPONSE), Operation::kRead)});
       break;
     }
     bool took = true;
@@ -49,19 +57,16 @@ void VerifyWritten(Session& session, const std::vector<MemorySwitchRecord>& writ
       }
     }
     if (took) continue;
-    notWritten.push_back({{"number", written[i].number},
-                          {"written", BitsText(written[i])},
-                          {"holds", BitsText(held[i])}});
-    text += " Switch " + std::to_string(written[i].number) + " holds " + BitsText(held[i]) +
-            " where " + BitsText(written[i]) + " was sent.";
+    notHeld.push_back({{{"number", written[i].number},
+                        {"written", BitsText(written[i])},
+                        {"holds", BitsText(held[i])}},
+                       " Switch " + std::to_string(written[i].number) + " holds " +
+                           BitsText(held[i]) + " where " + BitsText(written[i]) + " was sent."});
   }
-  if (notWritten.empty()) return;
-  throw Failure(FailureKind::kPrinter,
-                "The printer did not take the write: read back, its switches do not hold the "
-                "bits sent (bits 8..1, 2 = left as it was)." +
-                    text,
-                readFailure)
-      .WithDetails({{"notWritten", notWritten}});
+  RequireHeld(notHeld,
+              "The printer did not take the write: read back, its switches do not hold the "
+              "bits sent (bits 8..1, 2 = left as it was).",
+              "", noAnswer);
 }
 
 int WriteRecords(const Invocation& in, std::vector<MemorySwitchRecord> records,
@@ -80,12 +85,14 @@ int WriteRecords(const Invocation& in, std::vector<MemorySwitchRecord> records,
   if (backup == kStandardStream) {
     throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
   }
-  if (!backup.empty()) CheckBackupTarget(backup, file);
+  if (!backup.empty()) {
+    CheckBackupTarget(backup, {file, in.global.port, !in.arguments.Flag(Force().name)});
+  }
   Session session(in.global);
   if (!backup.empty()) {
     std::vector<MemorySwitchRecord> previous = RecordsFor(records);
     session.ReadSwitches(previous);
-    SaveBackup(backup, previous);
+    SaveBackup(backup, previous, in.global.port);
     session.Done("saved them to " + backup);
   }
   session.WriteSwitches(records);

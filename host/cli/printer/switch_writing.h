@@ -15,6 +15,9 @@ namespace prncfg::cli {
 // The --backup option of the commands that write. A function, not a
 // constant: the commands' own constants copy it while they are initialised.
 Argument BackupBeforeWriting();
+// The --force option of the commands that write: --backup may replace an
+// existing file.
+Argument Force();
 // The --no-verify option of the commands that write.
 Argument NoVerify();
 

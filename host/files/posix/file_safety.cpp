@@ -43,7 +43,9 @@ constexpr int kMaxLinks = 40;
 
 TargetState StateOf(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return TargetState::kMissing;
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ELOOP ? TargetState::kLinkLoop : TargetState::kMissing;
+  }
   if (S_ISREG(info.st_mode)) return TargetState::kRegular;
   if (S_ISDIR(info.st_mode)) return TargetState::kDirectory;
   return TargetState::kOther;
@@ -149,6 +151,7 @@ std::string ReplaceRegularFile(const std::string& path, const std::string& conte
   const std::string target = ReplacementTarget(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (!exists && errno == ELOOP) return "checking the target: it is a loop of links";
   if (exists && S_ISDIR(existing.st_mode)) return "checking the target: it is a directory";
   if (exists && !S_ISREG(existing.st_mode)) {
     return "checking the target: it is not a regular file (a device, FIFO or socket)";
@@ -208,36 +211,69 @@ void RemoveLeftovers(const std::string& path) {
   ::closedir(directory);
 }
 
+namespace {
+
+// Whether the descriptor still is the file that `path` names: false once the
+// holder before us removed it (and perhaps another process made a new one).
+bool StillNamedBy(int fd, const std::string& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 FileLock::Outcome FileLock::Acquire(const std::string& path, int waitMs,
                                     std::unique_ptr<FileLock>& lock) {
   const std::string lockPath = ReplacementTarget(path) + ".lock";
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666 & ~mask);
-  // A folder nobody may write to: an existing lock file still serves; without
-  // one nobody can save a state there either, so there is nothing to guard.
-  if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return Outcome::kUnavailable;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      lock.reset(new FileLock(fd));
+    bool ours = true;
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666 & ~mask);
+    // A folder nobody may write to: an existing lock file still serves (and
+    // stays, since it cannot be removed); without one nobody can save a
+    // state there either, so there is nothing to guard.
+    if (fd < 0) {
+      fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      ours = false;
+    }
+    if (fd < 0) return Outcome::kUnavailable;
+    bool locked = false;
+    for (;;) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+        break;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(fd);
+        return Outcome::kUnavailable;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        return Outcome::kBusy;
+      }
+      // flock has no timed wait; the holder is another process, so asking
+      // again every few milliseconds is all there is.
+      ::poll(nullptr, 0, 5);
+    }
+    if (locked && StillNamedBy(fd, lockPath)) {
+      lock.reset(new FileLock(fd, ours ? lockPath : std::string()));
       return Outcome::kLocked;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      ::close(fd);
-      return Outcome::kUnavailable;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd);
-      return Outcome::kBusy;
-    }
-    // flock has no timed wait; the holder is another process, so asking
-    // again every few milliseconds is all there is.
-    ::poll(nullptr, 0, 5);
+    // The holder removed the file we waited on: take the lock on the name
+    // again.
+    ::close(fd);
   }
 }
 
-FileLock::~FileLock() { ::close(static_cast<int>(handle_)); }
+FileLock::~FileLock() {
+  // Removed while still held, so that nobody takes the lock on a file that
+  // is about to go; a waiter on it notices (StillNamedBy) and starts again.
+  if (!lockPath_.empty()) ::unlink(lockPath_.c_str());
+  ::close(static_cast<int>(handle_));
+}
 
 }  // namespace prncfg::host::files

@@ -57,7 +57,10 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
 
 TargetState StateOf(const std::string& path) {
   HANDLE handle = OpenToLook(path);
-  if (handle == INVALID_HANDLE_VALUE) return TargetState::kMissing;
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? TargetState::kLinkLoop
+                                                         : TargetState::kMissing;
+  }
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
   const DWORD type = GetFileType(handle);
@@ -173,6 +176,7 @@ std::string ReplaceRegularFile(const std::string& path, const std::string& conte
   const std::string target = ReplacementTarget(path);
   const TargetState state = StateOf(target);
   if (state == TargetState::kDirectory) return "checking the target: it is a directory";
+  if (state == TargetState::kLinkLoop) return "checking the target: it is a loop of links";
   if (state == TargetState::kOther) {
     return "checking the target: it is not a regular file (a device or a pipe)";
   }
@@ -235,28 +239,36 @@ void RemoveLeftovers(const std::string& path) {
 FileLock::Outcome FileLock::Acquire(const std::string& path, int waitMs,
                                     std::unique_ptr<FileLock>& lock) {
   const std::wstring lockPath = Wide(ReplacementTarget(path) + ".lock");
-  HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    handle = CreateFileW(lockPath.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  if (handle == INVALID_HANDLE_VALUE) return Outcome::kUnavailable;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
-    OVERLAPPED whole{};
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                   MAXDWORD, &whole)) {
-      lock.reset(new FileLock(reinterpret_cast<intptr_t>(handle)));
-      return Outcome::kLocked;
+    // Deleted once the last handle on it closes, so that lock files do not
+    // pile up. After the holder's handle closes while another process still
+    // has one, the file is pending deletion and opening it fails with
+    // ERROR_ACCESS_DENIED until that process lets go: that, too, is busy.
+    HANDLE handle =
+        CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const DWORD openError = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (handle == INVALID_HANDLE_VALUE && openError != ERROR_ACCESS_DENIED) {
+      // A folder nobody may write to: an existing lock file still serves.
+      handle = CreateFileW(lockPath.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return Outcome::kUnavailable;
     }
-    if (GetLastError() != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
-      const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+    if (handle != INVALID_HANDLE_VALUE) {
+      OVERLAPPED whole{};
+      if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole)) {
+        lock.reset(new FileLock(reinterpret_cast<intptr_t>(handle), std::string()));
+        return Outcome::kLocked;
+      }
+      const DWORD lockError = GetLastError();
       CloseHandle(handle);
-      return busy ? Outcome::kBusy : Outcome::kUnavailable;
+      if (lockError != ERROR_LOCK_VIOLATION) return Outcome::kUnavailable;
     }
+    if (std::chrono::steady_clock::now() >= deadline) return Outcome::kBusy;
     // The holder is another process; asking again every few milliseconds is
     // how a bounded wait is made from LockFileEx without overlapped I/O.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -264,7 +276,8 @@ FileLock::Outcome FileLock::Acquire(const std::string& path, int waitMs,
 }
 
 FileLock::~FileLock() {
-  // Closing the handle releases its lock.
+  // Closing the handle releases its lock, and the last handle removes the
+  // file (FILE_FLAG_DELETE_ON_CLOSE).
   CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 

@@ -48,10 +48,26 @@ def prncfg_command(module, args):
             "--timeout", str(module.params["timeout"])] + list(args)
 
 
-def run_prncfg(module, args):
+def option_names(module):
+    """The sixteen option names exactly as prncfg writes them, from prncfg
+    itself (its built-in virtual printer, so that no printer is reached)."""
+    executable = module.params["executable"] or module.get_bin_path("prncfg", required=True)
+    command = [executable, "--json", "--port", "sim:", "settings", "get"]
+    rc, out, err = module.run_command(command)
+    try:
+        return list(json.loads(out)["settings"])
+    except (ValueError, KeyError, TypeError):
+        module.fail_json(msg="prncfg did not list its option names (exit status %d): %s"
+                         % (rc, (err or out).strip()), rc=rc, cmd=command)
+
+
+def run_prncfg(module, args, message=None):
     """Runs prncfg --json with args and returns its document. Fails the module
-    with prncfg's message, its exit status as rc and the library's result code
-    when prncfg reports an error."""
+    with prncfg's message (passed through message(), when given, so that it
+    speaks of the task's own arguments), its exit status as rc and the
+    library's result code when prncfg reports an error. The failure is a
+    change when prncfg says the printer may have changed (a set command was
+    sent before the failure), as Ansible reports partial changes."""
     command = prncfg_command(module, args)
     rc, out, err = module.run_command(command)
     try:
@@ -61,7 +77,9 @@ def run_prncfg(module, args):
                          % (rc, (err or out).strip()), rc=rc, cmd=command, stdout=out, stderr=err)
     if not isinstance(doc, dict) or not doc.get("ok"):
         error = doc.get("error", {}) if isinstance(doc, dict) else {}
-        module.fail_json(msg=error.get("message", "prncfg failed (exit status %d)." % rc),
+        text = error.get("message", "prncfg failed (exit status %d)." % rc)
+        module.fail_json(msg=message(text) if message else text,
+                         changed=bool(error.get("mayHaveChanged", False)),
                          rc=rc, result_code=error.get("code"), error_kind=error.get("kind"),
                          may_be_in_user_setting_mode=error.get("mayBeInUserSettingMode", False),
                          cmd=command, stderr=err)

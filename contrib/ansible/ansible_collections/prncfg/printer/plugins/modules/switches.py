@@ -45,6 +45,10 @@ options:
         as they were, before a change, in prncfg's backup format.
       - Written only when something changes, never in check mode.
         C(prncfg apply FILE) or C(prncfg restore FILE) brings them back.
+      - An existing file is never replaced; the backup then goes to the same
+        name with the UTC time before its extension
+        (C(switches.2026-12-25T10-00-00Z.json)); I(backup_file) returns the
+        name used.
     type: path
 extends_documentation_fragment:
   - prncfg.printer.connection
@@ -114,7 +118,7 @@ changed_switches:
   elements: int
   sample: [1, 5, 8]
 backup_file:
-  description: The backup file written before the change.
+  description: The backup file written before the change (I(backup), or its timestamped name when that file existed).
   returned: when I(backup) is given and something changed
   type: str
   sample: /var/backups/printer-switches.json
@@ -137,10 +141,12 @@ result_code:
 import json
 import os
 import re
+import time
 
 from ansible.module_utils.parsing.convert_bool import boolean
 from ansible_collections.prncfg.printer.plugins.module_utils.prncfg_cli import (
     connection_module,
+    option_names,
     run_prncfg,
 )
 
@@ -155,12 +161,14 @@ def switch_number(module, key):
 
 
 def build_profile(module):
-    """The profile for prncfg apply, or a module failure for a bad argument."""
+    """The profile for prncfg apply and the task's own switch keys in the
+    profile's order, or a module failure for a bad argument."""
     switches = module.params["switches"] or {}
     settings = module.params["settings"] or {}
     if not switches and not settings:
         module.fail_json(msg="Give switches, settings or both: the task wants nothing.")
     entries = {}
+    keys = {}
     for key, bits in switches.items():
         number = switch_number(module, key)
         if not isinstance(bits, str):
@@ -174,18 +182,38 @@ def build_profile(module):
         if number in entries:
             module.fail_json(msg="switches names switch %d twice." % number)
         entries[number] = bits
+        keys[number] = str(key)
     options = {}
+    # Names in any case, as on prncfg's command line; the profile gets the
+    # exact name, which is all a file takes.
+    exact = {name.lower(): name for name in option_names(module)} if settings else {}
     for name, value in settings.items():
         try:
-            options[name] = "on" if boolean(value, strict=True) else "off"
+            wanted = "on" if boolean(value, strict=True) else "off"
         except TypeError:
             module.fail_json(msg="settings.%s must be on or off, not %r." % (name, value))
+        options[exact.get(str(name).lower(), name)] = wanted
     profile = {"format": "prncfg-profile", "version": 1}
     if entries:
         profile["switches"] = [{"number": n, "bits": entries[n]} for n in sorted(entries)]
     if options:
         profile["settings"] = options
-    return profile
+    return profile, [keys[n] for n in sorted(entries)]
+
+
+def backup_name(path):
+    """path when nothing is there yet; otherwise the same name with the UTC
+    time before its extension, so that no earlier backup is replaced."""
+    if not os.path.lexists(path):
+        return path
+    stem, extension = os.path.splitext(path)
+    stamp = time.strftime("%Y-%m-%dT%H-%M-%SZ", time.gmtime())
+    candidate = "%s.%s%s" % (stem, stamp, extension)
+    count = 1
+    while os.path.lexists(candidate):
+        count += 1
+        candidate = "%s.%s-%d%s" % (stem, stamp, count, extension)
+    return candidate
 
 
 def diff_text(bits):
@@ -198,17 +226,27 @@ def run_module():
         settings=dict(type="dict"),
         backup=dict(type="path"),
     )
-    profile = build_profile(module)
+    profile, keys = build_profile(module)
 
     path = os.path.join(module.tmpdir, "profile.json")
     with open(path, "w") as out:
         json.dump(profile, out)
+
+    def task_words(message):
+        """prncfg's message about the profile, in terms of the task's own
+        arguments: no temporary file, switches["5"] for switches[1]."""
+        message = message.replace("The profile %s is not usable: " % path, "")
+        message = message.replace("The profile %s " % path, "The task's switches and settings ")
+        return re.sub(r"switches\[(\d+)\]",
+                      lambda m: 'switches["%s"]' % keys[int(m.group(1)) - 1]
+                      if 0 < int(m.group(1)) <= len(keys) else m.group(0), message)
+
     args = ["apply", path]
     if module.check_mode:
         args.append("--check")
     elif module.params["backup"]:
-        args += ["--backup", module.params["backup"]]
-    doc = run_prncfg(module, args)
+        args += ["--backup", backup_name(module.params["backup"])]
+    doc = run_prncfg(module, args, task_words)
 
     before = {str(s["number"]): s["before"] for s in doc["switches"]}
     after = {str(s["number"]): s["after"] for s in doc["switches"]}

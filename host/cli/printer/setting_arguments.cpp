@@ -1,71 +1,44 @@
 // The sixteen options by name for the settings commands, in the order of the
 // record, and the checks of `settings get` and `settings set` arguments.
-#include "cli/printer/settings_table.h"
+#include "cli/printer/setting_arguments.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "cli/output/exit_status.h"
+#include "cli/output/failure.h"
+#include "cli/output/suggestion.h"
 
 namespace prncfg::cli {
 namespace {
 
 // In switch and bit order, as the command reference's table shows them; of
 // two options on one bit the direct one comes first, then by name.
-std::vector<const SettingOption*> InSwitchOrder() {
-  std::vector<const SettingOption*> options;
+std::vector<const PrncfgOption*> InSwitchOrder() {
+  std::vector<const PrncfgOption*> options;
   for (const auto& option : kPrncfgOptions) options.push_back(&option);
-  std::sort(options.begin(), options.end(), [](const SettingOption* a, const SettingOption* b) {
+  std::sort(options.begin(), options.end(), [](const PrncfgOption* a, const PrncfgOption* b) {
     return std::make_tuple(a->switchNumber, a->bit, a->polarity, std::string_view(a->name)) <
            std::make_tuple(b->switchNumber, b->bit, b->polarity, std::string_view(b->name));
   });
   return options;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
 }
 
-// Edits (insert, delete, change, ignoring case) from a to b.
-size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min(
-          {row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// A near miss (a letter or two off) is most likely a typing slip.
-constexpr size_t kMaxSuggestionDistance = 2;
-
-const SettingOption& RequireOption(std::string_view name) {
-  const SettingOption* option = FindSettingOption(name);
+const PrncfgOption& RequireOption(std::string_view name) {
+  const PrncfgOption* option = FindSettingOption(name);
   if (option != nullptr) return *option;
-  const SettingOption* nearest = nullptr;
-  size_t best = kMaxSuggestionDistance + 1;
-  for (const auto* candidate : SettingOptions()) {
-    const size_t distance = Distance(name, candidate->name);
-    if (distance < best) {
-      best = distance;
-      nearest = candidate;
-    }
-  }
-  if (nearest != nullptr) {
-    throw UsageError("'" + std::string(name) + "' is not a setting; did you mean " + nearest->name +
+  std::vector<std::string> names;
+  for (const auto* candidate : SettingOptions()) names.push_back(candidate->name);
+  const std::string nearest = Nearest(name, names);
+  if (!nearest.empty()) {
+    throw UsageError("'" + std::string(name) + "' is not a setting; did you mean " + nearest +
                      "? `prncfg settings get` lists all sixteen.");
   }
   throw UsageError("'" + std::string(name) +
@@ -79,25 +52,25 @@ int BitValue(const SettingChoice& choice) {
 
 }  // namespace
 
-const std::vector<const SettingOption*>& SettingOptions() {
-  static const std::vector<const SettingOption*> options = InSwitchOrder();
+const std::vector<const PrncfgOption*>& SettingOptions() {
+  static const std::vector<const PrncfgOption*> options = InSwitchOrder();
   return options;
 }
 
-const SettingOption* FindSettingOption(std::string_view name) {
+const PrncfgOption* FindSettingOption(std::string_view name) {
   for (const auto* option : SettingOptions()) {
     if (SameIgnoringCase(name, option->name)) return option;
   }
   return nullptr;
 }
 
-std::vector<const SettingOption*> ParseSettingNames(const std::vector<std::string>& args) {
-  std::vector<const SettingOption*> options;
+std::vector<const PrncfgOption*> ParseSettingNames(const std::vector<std::string>& args) {
+  std::vector<const PrncfgOption*> options;
   if (args.empty()) {
     options = SettingOptions();
   }
   for (const auto& arg : args) {
-    const SettingOption* option = &RequireOption(arg);
+    const PrncfgOption* option = &RequireOption(arg);
     if (std::find(options.begin(), options.end(), option) == options.end()) {
       options.push_back(option);
     }

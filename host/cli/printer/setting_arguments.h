@@ -12,22 +12,20 @@
 
 namespace prncfg::cli {
 
-using SettingOption = PrncfgOption;
-
 // All sixteen, in switch and bit order.
-const std::vector<const SettingOption*>& SettingOptions();
+const std::vector<const PrncfgOption*>& SettingOptions();
 
 // The option of that name, matched without regard to case; null for none.
-const SettingOption* FindSettingOption(std::string_view name);
+const PrncfgOption* FindSettingOption(std::string_view name);
 
 struct SettingChoice {
-  const SettingOption* option;
+  const PrncfgOption* option;
   bool on;
 };
 
 // `settings get`: the options named, each once, all sixteen when none.
 // Throws a usage Failure for an unknown name, suggesting a near one.
-std::vector<const SettingOption*> ParseSettingNames(const std::vector<std::string>& args);
+std::vector<const PrncfgOption*> ParseSettingNames(const std::vector<std::string>& args);
 
 // `settings set`: NAME=on|off arguments. Throws a usage Failure for a
 // malformed argument, an unknown name, an option given both on and off (the
