@@ -13,8 +13,11 @@ fail() {
 export LC_ALL=C.UTF-8
 for page in prncfg.1 prncfg-sim.1 prncfg-profile.5 libprncfg.3; do
   [ -f "$dir/$page" ] || { fail "$page was not made"; continue; }
-  text=$(MANWIDTH=80 man --warnings -l "$dir/$page" 2>&1)
-  grep -qi warning <<<"$text" && fail "$page renders with a warning"
+  # The formatter's warnings go to standard error; the page's own words may
+  # say "warning" too.
+  warnings=$(MANWIDTH=80 man --warnings -l "$dir/$page" 2>&1 >/dev/null)
+  [ -n "$warnings" ] && fail "$page renders with a warning: $warnings"
+  text=$(MANWIDTH=80 man -l "$dir/$page" 2>/dev/null)
   for word in 'build/' 'bench' 'BUILD_DIR' 'VirtualPrinter' 'PersistentPrinter' 'host/sim' \
               'host/cli' '\.cpp'; do
     if grep -q -- "$word" <<<"$text"; then
