@@ -92,7 +92,7 @@ extern const char* const kSerialDeviceExample;
 // about the same, and one that keeps sending without ending a reply after
 // twice that. Writes never block: a full buffer is PRNCFG_PORT_BUSY with
 // the bytes it did take; a closed peer or a device that went away is
-// PRNCFG_PORT_FAILURE (a terminal that is hung up, too, at once), after which the connection is
+// PRNCFG_PORT_IO_ERROR (a terminal that is hung up, too, at once), after which the connection is
 // closed and writeCheck answers PRNCFG_PORT_NOT_OPEN.
 //
 // On Windows serial DEVICE is COMn (or \\.\COMn) and usblp: is refused with

@@ -37,7 +37,7 @@ PortStatus LineConnection::Fail(const ByteStream::Result& result, const char* do
   } else {
     failureReason_ = std::string("Failed while ") + doing + " " + name_ + detail + ".";
   }
-  return PRNCFG_PORT_FAILURE;
+  return PRNCFG_PORT_IO_ERROR;
 }
 
 PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* received) {
@@ -54,7 +54,7 @@ PortStatus LineConnection::Read(uint8_t* buffer, uint32_t size, uint32_t* receiv
           std::to_string(kExchangeTimeouts) + " times the timeout (" +
           Milliseconds(kExchangeTimeouts * wait_.Timeout()) +
           " ms) after the command; it does not answer like a printer, so the port was closed.");
-    return PRNCFG_PORT_FAILURE;
+    return PRNCFG_PORT_IO_ERROR;
   }
 
   // A stream may come back early with nothing (a timer that rounds down, a

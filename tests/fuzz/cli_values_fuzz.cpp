@@ -77,7 +77,7 @@ void SwitchList(const std::vector<std::string>& args) {
   for (const auto& record : records) {
     CheckRecord(record, 2);
     Require(std::all_of(std::begin(record.bits), std::end(record.bits),
-                        [](uint8_t bit) { return bit == kKeepBit; }),
+                        [](uint8_t bit) { return bit == PRNCFG_BIT_KEEP; }),
             "a read target does not leave every bit");
   }
 }
@@ -106,8 +106,9 @@ void BitArguments(const std::vector<std::string>& args) {
   std::size_t given = 0;
   for (const auto& record : records) {
     CheckRecord(record, 2);
-    given += static_cast<std::size_t>(std::count_if(std::begin(record.bits), std::end(record.bits),
-                                                    [](uint8_t bit) { return bit != kKeepBit; }));
+    given +=
+        static_cast<std::size_t>(std::count_if(std::begin(record.bits), std::end(record.bits),
+                                               [](uint8_t bit) { return bit != PRNCFG_BIT_KEEP; }));
   }
   // A bit repeated with the same value counts once.
   const std::set<std::string> distinct(args.begin(), args.end());

@@ -148,7 +148,7 @@ TEST(LineTiming, BytesBeforeAHangUpAreDeliveredAndTheNextReadFails) {
   EXPECT_EQ(line.Read(got), PRNCFG_PORT_OK);
   EXPECT_EQ(got, (Bytes{0x37, 0x21}));
   EXPECT_TRUE(line.connection->IsOpen());
-  EXPECT_EQ(line.Read(got), PRNCFG_PORT_FAILURE);
+  EXPECT_EQ(line.Read(got), PRNCFG_PORT_IO_ERROR);
   EXPECT_FALSE(line.connection->IsOpen());
   EXPECT_NE(line.connection->FailureReason().find("closed while reading from COM7"),
             std::string::npos)
@@ -185,7 +185,7 @@ TEST(LineTiming, AFullBufferIsBusyWithWhatItTook) {
   EXPECT_EQ(line.connection->Write(request, 7, &written), PRNCFG_PORT_BUSY);
   EXPECT_EQ(written, 3u);
   line.stream->writeStatus = ByteStream::Status::kPeerClosed;
-  EXPECT_EQ(line.connection->Write(request, 7, &written), PRNCFG_PORT_FAILURE);
+  EXPECT_EQ(line.connection->Write(request, 7, &written), PRNCFG_PORT_IO_ERROR);
   EXPECT_FALSE(line.connection->IsOpen());
 }
 
@@ -272,7 +272,7 @@ TEST(LineTiming, EioFromAHungUpTerminalIsThePeerGone) {
   uint8_t block[16];
   uint32_t received = 0;
   const auto start = Clock::now();
-  EXPECT_EQ(connection.Read(block, sizeof block, &received), PRNCFG_PORT_FAILURE);
+  EXPECT_EQ(connection.Read(block, sizeof block, &received), PRNCFG_PORT_IO_ERROR);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "waited out the timeout";
   EXPECT_FALSE(connection.IsOpen());
   EXPECT_NE(connection.FailureReason().find("closed while reading from /dev/ptmx"),

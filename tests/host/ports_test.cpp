@@ -528,7 +528,7 @@ TEST_F(TcpPeer, ClosedPeerFailsAndClosesTheConnection) {
   peer_ = -1;
   uint8_t block[128];
   uint32_t received = 0;
-  EXPECT_EQ(connection_->Read(block, sizeof block, &received), PRNCFG_PORT_FAILURE);
+  EXPECT_EQ(connection_->Read(block, sizeof block, &received), PRNCFG_PORT_IO_ERROR);
   EXPECT_EQ(received, 0u);
   EXPECT_FALSE(connection_->IsOpen());
   uint32_t written = 0;
@@ -547,7 +547,7 @@ TEST_F(TcpPeer, WritesToAResetPeerFail) {
     status = connection_->Write(kReadSwitch1.data(), 7, &written);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(status, PRNCFG_PORT_FAILURE);
+  EXPECT_EQ(status, PRNCFG_PORT_IO_ERROR);
   EXPECT_FALSE(connection_->IsOpen());
 }
 
@@ -581,7 +581,7 @@ TEST_F(TcpPeer, BindingRoutesThePortFunctionsAndDropsTheHandleOnClose) {
   uint8_t block[128];
   uint32_t received = 0;
   EXPECT_EQ(port->read(block, sizeof block, &received, PRNCFG_TIMEOUT_INFINITE),
-            PRNCFG_PORT_FAILURE);
+            PRNCFG_PORT_IO_ERROR);
   EXPECT_EQ(received, 0u);
   EXPECT_EQ(port->handle, 0u);
   EXPECT_EQ(port->writeCheck(), PRNCFG_PORT_NOT_OPEN);

@@ -27,7 +27,7 @@ MemorySwitchRecord WithWantedBits(const MemorySwitchRecord& current,
                                   const MemorySwitchRecord& wanted) {
   MemorySwitchRecord result = current;
   for (size_t i = 0; i < 8; ++i) {
-    if (wanted.bits[i] != kKeepBit) result.bits[i] = wanted.bits[i];
+    if (wanted.bits[i] != PRNCFG_BIT_KEEP) result.bits[i] = wanted.bits[i];
   }
   return result;
 }
@@ -56,7 +56,7 @@ std::vector<Outcome> Compare(const Profile& profile, const Records& before) {
 MemorySwitchRecord SetRecord(const Outcome& outcome) {
   MemorySwitchRecord record = outcome.after;
   for (size_t i = 0; i < 8; ++i) {
-    if (outcome.after.bits[i] == outcome.before.bits[i]) record.bits[i] = kKeepBit;
+    if (outcome.after.bits[i] == outcome.before.bits[i]) record.bits[i] = PRNCFG_BIT_KEEP;
   }
   return record;
 }
@@ -191,8 +191,8 @@ int ApplyProfile(const Invocation& in, const Profile& profile) {
     throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
   }
   if (!backupTarget.empty()) {
-    CheckBackupTarget(backupTarget, {profile.path, in.global.port,
-                                     !in.arguments.Flag(Force().name)});
+    CheckBackupTarget(backupTarget,
+                      {profile.path, in.global.port, !in.arguments.Flag(Force().name)});
   }
 
   Session session(in.global);

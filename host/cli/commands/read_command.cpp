@@ -20,7 +20,7 @@ int Run(const Invocation& in) {
     // where it stopped.
     const auto unread =
         std::find_if(records.begin(), records.end(),
-                     [](const MemorySwitchRecord& r) { return r.bits[0] == kKeepBit; });
+                     [](const MemorySwitchRecord& r) { return r.bits[0] == PRNCFG_BIT_KEEP; });
     const std::vector<MemorySwitchRecord> answered(records.begin(), unread);
     if (!answered.empty()) {
       failure.WithResult({{"switches", SwitchListJson(answered)}}, SwitchTable(answered));

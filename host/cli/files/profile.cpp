@@ -63,7 +63,7 @@ std::optional<double> Whole(const json& value) {
 // it and the value asked.
 struct BitSource {
   std::string key;  // empty: nothing asked for the bit
-  uint8_t value = kKeepBit;
+  uint8_t value = PRNCFG_BIT_KEEP;
 };
 
 class SwitchFileReader {
@@ -206,7 +206,7 @@ class SwitchFileReader {
       }
     }
     for (size_t bit = 0; bit < 8; ++bit) {
-      if (wanted.bits.bits[bit] != kKeepBit) {
+      if (wanted.bits.bits[bit] != PRNCFG_BIT_KEEP) {
         Source(wanted.bits.number, bit) = {where + ".bits", wanted.bits.bits[bit]};
       }
     }
@@ -237,7 +237,7 @@ class SwitchFileReader {
       if (found == profile_.switches.end()) {
         WantedSwitch added{};
         added.bits.number = option->switchNumber;
-        std::fill(std::begin(added.bits.bits), std::end(added.bits.bits), kKeepBit);
+        std::fill(std::begin(added.bits.bits), std::end(added.bits.bits), PRNCFG_BIT_KEEP);
         profile_.switches.push_back(added);
         found = profile_.switches.end() - 1;
       }

@@ -34,7 +34,7 @@ constexpr int kProfileVersion = 1;
 
 // What a profile wants of one switch.
 struct WantedSwitch {
-  // The switch number and its eight bits: 0 or 1 is wanted, kKeepBit leaves
+  // The switch number and its eight bits: 0 or 1 is wanted, PRNCFG_BIT_KEEP leaves
   // the bit as the printer has it.
   MemorySwitchRecord bits;
   std::string description;                     // empty when none

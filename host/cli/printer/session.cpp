@@ -34,11 +34,11 @@ constexpr int32_t kUserModeEnded = 100;
 // A read that stops without an answer after earlier switches were answered
 // points at the switch itself rather than at the cable: the printer may not
 // have it. The library fills the records in order, so the first one still
-// holding kKeepBit is the one that got no answer.
+// holding PRNCFG_BIT_KEEP is the one that got no answer.
 std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchRecord>& records) {
   if (result != PRNCFG_ERR_NO_RESPONSE) return "";
   for (size_t i = 1; i < records.size(); ++i) {
-    if (records[i].bits[0] == kKeepBit && records[i - 1].bits[0] != kKeepBit) {
+    if (records[i].bits[0] == PRNCFG_BIT_KEEP && records[i - 1].bits[0] != PRNCFG_BIT_KEEP) {
       return "The printer answered for switch " + std::to_string(records[i - 1].number) +
              " but not for switch " + std::to_string(records[i].number) +
              ", so it may not have that switch.";

@@ -38,7 +38,7 @@ class Session {
 
   // Each throws a printer Failure with the result code's message when the
   // library does not return PRNCFG_OK. ReadSwitches expects records whose
-  // bits are all kKeepBit (as ParseSwitchList and RecordsFor make them), so
+  // bits are all PRNCFG_BIT_KEEP (as ParseSwitchList and RecordsFor make them), so
   // that a failure can name the switch that got no answer. An interrupt
   // during a call is held until it returns, then thrown as an interrupted
   // Failure that lists what was done.

@@ -24,7 +24,7 @@ uint8_t RequireSwitchNumber(std::string_view text, const std::string& arg) {
 MemorySwitchRecord KeepAll(uint8_t number) {
   MemorySwitchRecord record{};
   record.number = number;
-  std::fill(std::begin(record.bits), std::end(record.bits), kKeepBit);
+  std::fill(std::begin(record.bits), std::end(record.bits), PRNCFG_BIT_KEEP);
   return record;
 }
 
@@ -135,7 +135,7 @@ std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>
     }
     uint8_t& bit = found->bits[bitText[0] - '1'];
     const auto value = static_cast<uint8_t>(valueText[0] - '0');
-    if (bit != kKeepBit && bit != value) {
+    if (bit != PRNCFG_BIT_KEEP && bit != value) {
       throw UsageError("Bit " + std::to_string(number) + "." + bitText +
                        " is given twice, as 0 and as 1; give it once.");
     }
@@ -152,7 +152,7 @@ std::string SwitchNames(const std::vector<MemorySwitchRecord>& records) {
 
 bool KeepsEveryBit(const MemorySwitchRecord& record) {
   return std::all_of(std::begin(record.bits), std::end(record.bits),
-                     [](uint8_t bit) { return bit == kKeepBit; });
+                     [](uint8_t bit) { return bit == PRNCFG_BIT_KEEP; });
 }
 
 std::vector<MemorySwitchRecord> RecordsFor(const std::vector<MemorySwitchRecord>& switches) {

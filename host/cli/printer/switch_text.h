@@ -12,9 +12,6 @@
 
 namespace prncfg::cli {
 
-// The value a record bit takes to leave the printer's bit as it is.
-constexpr uint8_t kKeepBit = 2;
-
 // Decimal 1 to 255, nothing else; nullopt otherwise.
 std::optional<uint8_t> ParseSwitchNumber(std::string_view text);
 
@@ -47,7 +44,7 @@ std::vector<MemorySwitchRecord> ParseBitArguments(const std::vector<std::string>
 // "switch 5" or "switches 1, 5 and 8".
 std::string SwitchNames(const std::vector<MemorySwitchRecord>& records);
 
-// True when every bit of the record is kKeepBit: writing it changes nothing.
+// True when every bit of the record is PRNCFG_BIT_KEEP: writing it changes nothing.
 bool KeepsEveryBit(const MemorySwitchRecord& record);
 
 // Fresh records for `numbers` with every bit left as it is, as a read target.

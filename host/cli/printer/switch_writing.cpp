@@ -42,7 +42,7 @@ void VerifyWritten(Session& session, const std::vector<MemorySwitchRecord>& writ
   for (size_t i = 0; i < written.size(); ++i) {
     // The library fills the records in order; the first one still unread is
     // where the read-back stopped.
-    if (held[i].bits[0] == kKeepBit) {
+    if (held[i].bits[0] == PRNCFG_BIT_KEEP) {
       notHeld.push_back(
           {{{"number", written[i].number}, {"written", BitsText(written[i])}, {"holds", nullptr}},
            " Switch " + std::to_string(written[i].number) +
@@ -52,7 +52,7 @@ void VerifyWritten(Session& session, const std::vector<MemorySwitchRecord>& writ
     }
     bool took = true;
     for (int bit = 0; bit < 8; ++bit) {
-      if (written[i].bits[bit] != kKeepBit && written[i].bits[bit] != held[i].bits[bit]) {
+      if (written[i].bits[bit] != PRNCFG_BIT_KEEP && written[i].bits[bit] != held[i].bits[bit]) {
         took = false;
       }
     }
