@@ -431,7 +431,8 @@ TEST(UsageWords, SayWhatIsWantedOnceAndSuggestTheNearWord) {
       {{"settings", "sett"},
        "prncfg: 'sett' is not a command of settings; did you mean set? It "
        "takes get or set. See prncfg settings --help.\n"},
-      {{"reed"}, "prncfg: 'reed' is not a command; did you mean read? The commands are ports, read, "},
+      {{"reed"},
+       "prncfg: 'reed' is not a command; did you mean read? The commands are ports, read, "},
       {{"--json", "backup", "-"}, "backup - writes the backup on standard output"},
   };
   for (const Case& c : cases) {
