@@ -34,42 +34,7 @@ command -v python3 >/dev/null || { echo "$0: python3 is needed for timing" >&2; 
 
 baud=9600
 timeout_ms=2000
-work=$(mktemp -d)
-sim_pid=
-timer_pid=
-
-stop_sim() {
-  if [[ -n $sim_pid ]]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=
-  fi
-}
-cleanup() {
-  if [[ -n $timer_pid ]]; then
-    kill "$timer_pid" 2>/dev/null || true
-    wait "$timer_pid" 2>/dev/null || true
-  fi
-  stop_sim
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Starts prncfg-sim with the given options and sets $uri to where it listens.
-start_sim() {
-  "$sim" "$@" >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  uri=
-  for _ in $(seq 1 100); do
-    uri=$(sed -n 's/^listening //p' "$work/sim.out")
-    [[ -n $uri ]] && return 0
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "$0: prncfg-sim did not start: $(cat "$work/sim.err")" >&2
-  exit 1
-}
+with_sim_and_work
 
 # Runs prncfg RUNS times with the given arguments (time_runs in lib.sh).
 time_cli() { time_runs "$cli" "$@"; }

@@ -35,3 +35,47 @@ PY
   timer_pid=
   read -r median status all <"$work/timing"
 }
+
+# Sets up a script's scratch folder $work and the prncfg-sim it may start
+# with start_sim OPTIONS... (which sets $uri to where it listens; the caller
+# sets $sim to the program), and removes both, with a timing under way, when
+# the script ends or is interrupted.
+with_sim_and_work() {
+  work=$(mktemp -d)
+  sim_pid=
+  timer_pid=
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+# Stops the prncfg-sim that start_sim started, if it runs.
+stop_sim() {
+  if [[ -n $sim_pid ]]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=
+  fi
+}
+
+cleanup() {
+  if [[ -n $timer_pid ]]; then
+    kill "$timer_pid" 2>/dev/null || true
+    wait "$timer_pid" 2>/dev/null || true
+  fi
+  stop_sim
+  rm -rf "$work"
+}
+
+start_sim() {
+  "$sim" "$@" >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  uri=
+  for _ in $(seq 1 100); do
+    uri=$(sed -n 's/^listening //p' "$work/sim.out")
+    [[ -n $uri ]] && return 0
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "$0: prncfg-sim did not start: $(cat "$work/sim.err")" >&2
+  exit 1
+}
