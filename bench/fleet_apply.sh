@@ -76,7 +76,7 @@ start_sim() {
   "$sim" --tcp 127.0.0.1:0 --state "$work/$2.state.json" >"$out" 2>"$work/$2.err" &
   sim_pids+=($!)
   for _ in $(seq 1 200); do
-    uri=$(sed -n 's/^listening //p' "$out")
+    uri=$(sed -n 's/^listening //p' "$out" 2>/dev/null || true)
     if [[ -n $uri ]]; then
       printf '%s\n' "$uri" >>"$name"
       return 0

@@ -71,7 +71,7 @@ start_sim() {
   sim_pid=$!
   uri=
   for _ in $(seq 1 100); do
-    uri=$(sed -n 's/^listening //p' "$work/sim.out")
+    uri=$(sed -n 's/^listening //p' "$work/sim.out" 2>/dev/null || true)
     [[ -n $uri ]] && return 0
     kill -0 "$sim_pid" 2>/dev/null || break
     sleep 0.05

@@ -42,7 +42,7 @@ start_sim() {
   pids+=($!)
   sim_uri=""
   for _ in $(seq 100); do
-    sim_uri=$(sed -n 's/^listening //p' "$work/$name.out")
+    sim_uri=$(sed -n 's/^listening //p' "$work/$name.out" 2>/dev/null || true)
     [ -n "$sim_uri" ] && return
     sleep 0.05
   done
@@ -81,7 +81,7 @@ check "$arch: prncfg.exe --json ports" "$json" '"uri": "serial:COM17"'
 pids+=($!)
 exe_uri=""
 for _ in $(seq 200); do
-  exe_uri=$(sed -n 's/^listening //p' "$work/simexe.out" | tr -d '\r')
+  exe_uri=$( (sed -n 's/^listening //p' "$work/simexe.out" 2>/dev/null || true) | tr -d '\r')
   [ -n "$exe_uri" ] && break
   sleep 0.05
 done
