@@ -55,10 +55,10 @@ PortStatus PRNCFG_CALL SlotPrepare() {
 }
 
 struct SlotFunctions {
-  PortStatus(PRNCFG_CALL* read)(uint8_t*, uint32_t, uint32_t*, uint32_t);
-  PortStatus(PRNCFG_CALL* write)(const uint8_t*, uint32_t, uint32_t*, uint32_t);
-  PortStatus(PRNCFG_CALL* writeCheck)();
-  PortStatus(PRNCFG_CALL* prepareHook)();
+  PortReadFunction read;
+  PortWriteFunction write;
+  PortWriteCheckFunction writeCheck;
+  PortPrepareHookFunction prepareHook;
 };
 
 template <size_t... N>
