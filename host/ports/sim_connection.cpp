@@ -10,7 +10,9 @@ namespace prncfg::host {
 class PrinterStream : public ByteStream {
  public:
   explicit PrinterStream(const SimOptions& sim)
-      : printer_(sim), busyLeft_(std::max(0, sim.faults.busyWrites)) {}
+      : printer_(sim),
+        busyLeft_(std::max(0, sim.faults.busyWrites)),
+        busyAfterEnter_(std::max(0, sim.faults.busyWritesAfterEnter)) {}
 
   PersistentPrinter& Printer() { return printer_; }
 
@@ -36,7 +38,17 @@ class PrinterStream : public ByteStream {
       --busyLeft_;
       return {};
     }
+    if (busyAfterEnterLeft_ > 0) {
+      --busyAfterEnterLeft_;
+      return {};
+    }
+    const bool wasInUserMode = printer_.InUserMode();
     printer_.Receive(data, size);
+    // Only the first acknowledgement of the connection starts the spell.
+    if (!wasInUserMode && printer_.InUserMode()) {
+      busyAfterEnterLeft_ = busyAfterEnter_;
+      busyAfterEnter_ = 0;
+    }
     Result result;
     result.count = size;
     return result;
@@ -53,6 +65,8 @@ class PrinterStream : public ByteStream {
 
   PersistentPrinter printer_;
   int busyLeft_;
+  int busyAfterEnter_;          // the spell still to start once user mode is entered
+  int busyAfterEnterLeft_ = 0;  // busy answers left of the spell that started
 };
 
 namespace {

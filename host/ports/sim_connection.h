@@ -15,8 +15,10 @@ class PrinterStream;
 class SimConnection : public LineConnection {
  public:
   // Throws SimError for a malformed state file or switch count. The first
-  // faults.busyWrites writes answer PRNCFG_PORT_BUSY and accept nothing; a
-  // chunked reply comes one piece per read.
+  // faults.busyWrites writes answer PRNCFG_PORT_BUSY and accept nothing, and
+  // so do the first faults.busyWritesAfterEnter writes after the printer
+  // first acknowledged user setting mode; a chunked reply comes one piece
+  // per read.
   SimConnection(const SimOptions& sim, const ConnectionOptions& options);
 
   PersistentPrinter& Printer() { return printer_; }

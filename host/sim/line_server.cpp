@@ -48,9 +48,11 @@ LineServer::End LineServer::Serve(ServedLine& line, const ServeLimits& limits) {
   const auto idleLimit = std::chrono::milliseconds(limits.idleTimeoutMs);
   // A line has no busy answer; a busy printer leaves the bytes sent to it
   // where they are, in the line's buffer, until it can take them. The time
-  // it is idle counts from then.
-  const Clock::time_point holdUntil =
+  // it is idle counts from then. A printer busy once it is in user setting
+  // mode holds them from its first acknowledgement on.
+  Clock::time_point holdUntil =
       Clock::now() + std::max(0, printer_.Faults().busyWrites) * kBusyPause;
+  bool holdAfterEnter = printer_.Faults().busyWritesAfterEnter > 0;
   Clock::time_point lastActive = holdUntil;
   for (;;) {
     const Clock::time_point now = Clock::now();
@@ -74,7 +76,7 @@ LineServer::End LineServer::Serve(ServedLine& line, const ServeLimits& limits) {
       if (io == Io::kClosed) return End::kPeerClosed;
       if (io == Io::kFailed) return fail("writing a reply");
       frontDone += written;
-      lastActive = Clock::now();
+      lastActive = std::max(Clock::now(), holdUntil);
       if (frontDone == front.size()) {
         queued -= front.size();
         queue.pop_front();
@@ -113,11 +115,17 @@ LineServer::End LineServer::Serve(ServedLine& line, const ServeLimits& limits) {
     if (ready.readable) {
       size_t count = 0;
       switch (line.Read(buffer, sizeof buffer, &count)) {
-        case Io::kDone:
+        case Io::kDone: {
           lastActive = Clock::now();
+          const bool wasInUserMode = printer_.InUserMode();
           printer_.Receive(buffer, count);
           ReportLog();
+          if (holdAfterEnter && !wasInUserMode && printer_.InUserMode()) {
+            holdAfterEnter = false;
+            holdUntil = lastActive + printer_.Faults().busyWritesAfterEnter * kBusyPause;
+          }
           break;
+        }
         case Io::kWouldBlock:
           break;
         case Io::kClosed:

@@ -18,6 +18,10 @@ constexpr const char* kBusyHelp =
     "the printer is busy for the host's first N writes: through sim: each answers busy "
     "(PRNCFG_PORT_BUSY) and takes nothing; prncfg-sim leaves what a client sends unread for N "
     "times 500 ms (the library's pause after a busy answer) after it connects";
+constexpr const char* kBusyAfterEnterHelp =
+    "the printer is busy for the host's first N writes after it acknowledged user setting mode, "
+    "the set command's own write among them: through sim: each answers busy and takes nothing; "
+    "prncfg-sim leaves what a client sends unread for N times 500 ms after the acknowledgement";
 
 }  // namespace
 
@@ -49,6 +53,8 @@ const SimOptionRow kSimOptionRows[] = {
      [](SimOptions& o, long long n) { o.faults.baud = static_cast<uint32_t>(n); }},
     {"busy", "busy", "N", 0, 1000000, nullptr, kBusyHelp,
      [](SimOptions& o, long long n) { o.faults.busyWrites = static_cast<int>(n); }},
+    {"busy-after-enter", "busy-after-enter", "N", 0, 1000000, nullptr, kBusyAfterEnterHelp,
+     [](SimOptions& o, long long n) { o.faults.busyWritesAfterEnter = static_cast<int>(n); }},
     {"switches", "switches", "N", 1, 255, nullptr,
      "keep switches 1 to N (default 8, or as many as the state file names)",
      [](SimOptions& o, long long n) { o.switches = static_cast<int>(n); }},

@@ -41,6 +41,9 @@ struct SimFaults {
   // In-process only (the sim: port): the first busyWrites writes of a
   // connection answer PRNCFG_PORT_BUSY and accept nothing.
   int busyWrites = 0;
+  // The same, for the host's first busyWritesAfterEnter writes after the
+  // printer acknowledged user setting mode: the set command's own write.
+  int busyWritesAfterEnter = 0;
 };
 
 // What a VirtualPrinter is made with: the switches it keeps and its faults.

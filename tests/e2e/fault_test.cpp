@@ -140,6 +140,36 @@ TEST(BusyPort, ShortBusySpellIsRiddenOutLongOneFails) {
   EXPECT_EQ(StateSwitches(state).at(4), "00000010");
 }
 
+// A printer that stays busy once it has acknowledged user setting mode fails
+// the set command's own write: the message warns that the printer may still
+// be in that mode, in text and in --json, and no switch changed.
+TEST(BusyPort, FailureRightAfterEnteringUserModeCarriesTheWarning) {
+  TempDir dir;
+  const std::string state = dir.File("state.json");
+  // Three busy answers after the acknowledgement are ridden out.
+  RunResult result =
+      RunProgram(kCli, {"--port", "sim:" + state + "?busy-after-enter=3", "set", "4.2=1"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err.find(kUserModeHint), std::string::npos) << result.err;
+
+  const std::string stuck = "sim:" + state + "?busy-after-enter=6";
+  result = RunProgram(kCli, {"--port", stuck, "set", "4.3=1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("(-50)."), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(kUserModeHint), std::string::npos) << result.err;
+
+  result = RunProgram(kCli, {"--port", stuck, "--json", "write", "4=11111111"});
+  EXPECT_EQ(result.status, 1);
+  const json doc = ParseJson(result.out);
+  EXPECT_EQ(doc["error"]["kind"], "printer");
+  EXPECT_EQ(doc["error"]["code"], -50);
+  EXPECT_EQ(doc["error"]["mayBeInUserSettingMode"], true);
+  EXPECT_EQ(doc["error"]["mayHaveChanged"], true);
+  EXPECT_NE(doc["error"]["message"].get<std::string>().find(kUserModeHint), std::string::npos)
+      << doc.dump();
+  EXPECT_EQ(StateSwitches(state).at(4), "00000010");
+}
+
 // A printer keeps a fixed number of switches and does not answer for others;
 // once it has answered for earlier switches, the message names the switch.
 TEST(MissingSwitch, NamedWhenEarlierSwitchesAnswered) {

@@ -260,6 +260,28 @@ TEST(SimPort, BusyWritesAcceptNothingThenEverything) {
   EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
 }
 
+// The spell starts at the printer's first acknowledgement of user setting
+// mode: the enter command itself is taken, the writes after it are not.
+TEST(SimPort, BusyAfterEnterStartsWithTheAcknowledgement) {
+  auto connection = OpenConnection("sim:?busy-after-enter=2", {});
+  WriteAll(*connection, kReadSwitch1);
+  EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
+  WriteAll(*connection, kEnter);
+  EXPECT_EQ(CollectReply(*connection).bytes, kAck);
+  uint32_t written = 99;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_BUSY);
+    EXPECT_EQ(written, 0u);
+  }
+  EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_OK);
+  EXPECT_EQ(written, 7u);
+  EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
+  // Entering again starts no second spell.
+  WriteAll(*connection, kEnter);
+  EXPECT_EQ(CollectReply(*connection).bytes, kAck);
+  EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_OK);
+}
+
 TEST(SimPort, TraceSeesEveryChunkBothWays) {
   std::vector<std::pair<TraceDirection, Bytes>> seen;
   ConnectionOptions options;

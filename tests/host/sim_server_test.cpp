@@ -350,6 +350,30 @@ TEST_F(SimProcess, BusyHoldsTheClientsBytesForTheBusyPauses) {
   ::close(client);
 }
 
+// --busy-after-enter N answers the enter command at once and then leaves
+// what the client sends unread for N busy pauses.
+TEST_F(SimProcess, BusyAfterEnterHoldsTheBytesAfterTheAcknowledgement) {
+  const std::string line = Start({"--tcp", "0", "--busy-after-enter", "2"});
+  ASSERT_TRUE(IsPrefixAndPort(line, "listening tcp:127.0.0.1:")) << line;
+  const int client = ConnectRaw(Uri(line));
+  ASSERT_GE(client, 0);
+  auto exchange = [client](const Bytes& request, int quietMs) {
+    EXPECT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    pollfd entry{client, POLLIN, 0};
+    if (quietMs > 0) {
+      EXPECT_EQ(::poll(&entry, 1, quietMs), 0) << "answered while busy";
+    }
+    EXPECT_EQ(::poll(&entry, 1, test::ScaledMs(5000)), 1) << "never answered";
+    uint8_t reply[16];
+    const ssize_t n = ::read(client, reply, sizeof reply);
+    return Bytes(reply, reply + std::max<ssize_t>(n, 0));
+  };
+  EXPECT_EQ(exchange(kEnter, 0), kAck);
+  EXPECT_EQ(exchange(ReadRequest(1), 500), SwitchReply("00000000"));
+  ::close(client);
+}
+
 // Everything `command` prints on stdout.
 std::string Output(const std::string& command) {
   std::string out;
