@@ -130,8 +130,11 @@ std::optional<Verdict> AccessRules::Check(const Request& request) const {
                        "", ""};
       }
       // The token leaves the address bar: from now on the cookie carries it,
-      // and only to this origin.
-      return Verdict{http::status::see_other, "",
+      // and only to this origin. A page sends the browser on rather than a
+      // 303: a browser that arrived from another site or a file (the page
+      // the desktop is handed) does not send a SameSite=Strict cookie along
+      // a redirect, but does on a navigation the screen's own page starts.
+      return Verdict{http::status::ok, "",
                      cookieName_ + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict", "/"};
     }
   }

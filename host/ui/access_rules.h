@@ -25,13 +25,14 @@ using Request = http::request<http::string_body>;
 // host, not by port, so two screens on one machine must not share a name.
 constexpr const char* kSessionCookiePrefix = "prncfg_session_";
 
-// A request refused before any work: its status and the sentence why. A
-// redirect is a "refusal" too, with its headers.
+// A request refused before any work: its status and the sentence why. The
+// answer to the token in the address is a "refusal" too: a page that sets
+// the session cookie and sends the browser on to `location`.
 struct Verdict {
   http::status status;
-  std::string message;    // empty for the redirect
-  std::string setCookie;  // the redirect's Set-Cookie
-  std::string location;   // the redirect's Location
+  std::string message;    // empty for the sign-in page
+  std::string setCookie;  // the sign-in page's Set-Cookie
+  std::string location;   // where the sign-in page sends the browser
 };
 
 // True when `a` and `b` are equal, in a time that depends only on their

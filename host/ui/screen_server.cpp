@@ -221,10 +221,13 @@ Response ScreenServer::Make(const Request& request, const Answer& answer) const 
 }
 
 Response ScreenServer::Refusal(const Request& request, const Verdict& verdict) const {
-  if (verdict.status == http::status::see_other) {
+  if (!verdict.location.empty()) {
     Response response{verdict.status, request.version()};
     response.set(http::field::set_cookie, verdict.setCookie);
-    response.set(http::field::location, verdict.location);
+    response.set(http::field::content_type, "text/html; charset=utf-8");
+    response.body() =
+        "<!DOCTYPE html>\n<meta http-equiv=\"refresh\" content=\"0;url=" + verdict.location +
+        "\">\n<title>prncfg</title>\n";
     response.keep_alive(request.keep_alive() && !stopping_);
     AddSafetyHeaders(response);
     response.prepare_payload();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace prncfg::ui {
@@ -19,7 +20,10 @@ bool FillRandom(uint8_t* bytes, size_t count, std::string& reason);
 bool HasDesktop();
 
 // Asks the desktop to open `url` in the user's browser and does not wait for
-// it; false when that could not even be started.
-bool OpenInBrowser(const std::string& url);
+// it; false when that could not even be started. On Linux the address, which
+// holds the token, goes on no command line, where every local user could read
+// it: the browser is sent to a page in `folder`, readable by this user alone,
+// that forwards it to the address. The page is removed with the folder.
+bool OpenInBrowser(const std::string& url, const std::filesystem::path& folder);
 
 }  // namespace prncfg::ui

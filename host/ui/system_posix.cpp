@@ -1,11 +1,12 @@
 // The screen's system calls on Linux: getrandom, falling back to
-// /dev/urandom, and xdg-open in a process of its own.
+// /dev/urandom, and xdg-open in a process of its own, on a forwarding page.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,63 @@ bool FillFromDevice(uint8_t* bytes, size_t count, std::string& reason) {
   return true;
 }
 
+// `text` with the characters that HTML gives a meaning to in an attribute
+// written as entities. The address holds none of them; a page stays a page.
+std::string HtmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    const char* entity = c == '&'   ? "&amp;"
+                         : c == '<' ? "&lt;"
+                         : c == '>' ? "&gt;"
+                         : c == '"' ? "&quot;"
+                                    : nullptr;
+    if (entity != nullptr) {
+      escaped += entity;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// A file: URL for an absolute path, every byte but the unreserved ones and
+// the slashes percent-encoded.
+std::string FileUrl(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("-._~/", c) != nullptr) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 15];
+    }
+  }
+  return url;
+}
+
+// Writes the page that sends the browser on to `url` as `path`, which must
+// not exist yet, readable and writable by this user alone.
+bool WriteForwardingPage(const std::string& path, const std::string& url) {
+  const std::string target = HtmlEscaped(url);
+  std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>prncfg</title>\n";
+  page += "<meta http-equiv=\"refresh\" content=\"0;url=" + target + "\"></head>\n";
+  page +=
+      "<body><p><a href=\"" + target + "\">Open the technician's screen</a></p></body></html>\n";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < page.size()) {
+    const ssize_t n = ::write(fd, page.data() + done, page.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && done == page.size();
+}
+
 }  // namespace
 
 bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
@@ -59,7 +117,9 @@ bool HasDesktop() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-bool OpenInBrowser(const std::string& url) {
+bool OpenInBrowser(const std::string& url, const std::filesystem::path& folder) {
+  const std::string page = (std::filesystem::absolute(folder) / "open.html").string();
+  if (!WriteForwardingPage(page, url)) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The browser's chatter does not belong on the utility's stdout, whose
@@ -67,7 +127,7 @@ bool OpenInBrowser(const std::string& url) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   char program[] = "xdg-open";
-  std::string target = url;
+  std::string target = FileUrl(page);
   char* argv[] = {program, target.data(), nullptr};
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);

@@ -22,7 +22,9 @@ bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
 
 bool HasDesktop() { return true; }
 
-bool OpenInBrowser(const std::string& url) {
+// Another user cannot read this user's processes' command lines on Windows,
+// so the address is handed over as it is.
+bool OpenInBrowser(const std::string& url, const std::filesystem::path&) {
   // The address is ASCII: the host, the port and a hex token.
   const std::wstring wide(url.begin(), url.end());
   const auto result = reinterpret_cast<INT_PTR>(

@@ -57,6 +57,7 @@ class PracticeFolder {
   PracticeFolder(const PracticeFolder&) = delete;
   PracticeFolder& operator=(const PracticeFolder&) = delete;
 
+  const std::filesystem::path& Path() const { return path_; }
   std::string StateFile() const { return (path_ / "switches.json").string(); }
 
  private:
@@ -138,7 +139,7 @@ int Run(const cli::Invocation& in) {
   } else {
     in.output.Text(url + "\n");
   }
-  if (!in.arguments.Flag("--no-browser") && HasDesktop() && !OpenInBrowser(url)) {
+  if (!in.arguments.Flag("--no-browser") && HasDesktop() && !OpenInBrowser(url, practice.Path())) {
     std::fprintf(stderr, "prncfg: could not open a browser; open the address above.\n");
   }
   if (!in.output.Json() && !in.output.Quiet()) {

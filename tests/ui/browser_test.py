@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from screen import Screen, state_bits
+from screen import Screen, fake_opener, state_bits, wait_for_file
 
 SKIPPED = 77
 
@@ -116,6 +116,16 @@ class Browser(unittest.TestCase):
         self.assertEqual(state_bits(self.state)[5], "00000100")
         self.assertEqual(state_bits(self.state)[1], "00000001")
         self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
+
+    def test_the_page_handed_to_the_desktop_brings_the_browser_to_the_screen(self):
+        environment, record = fake_opener(self.folder.name)
+        with Screen(port="sim:" + self.state, browser_env=environment) as screen:
+            # Where xdg-open would send the user's browser.
+            self.browser.get(wait_for_file(record)[0])
+            self.wait.until(lambda b: b.find_elements(By.ID, "bits-8"), "the grid never appeared")
+            self.assertEqual(self.browser.current_url,
+                             "http://%s:%d/" % (screen.host, screen.port))
+            self.assertEqual(self.text("bits-1"), "00000001")
 
     def test_a_profile_from_disk_is_shown_before_it_is_written(self):
         self.open_page()

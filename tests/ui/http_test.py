@@ -4,12 +4,15 @@ each against a real `prncfg ui` over the virtual printer's state file."""
 import json
 import os
 import socket
+import stat
 import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
-from screen import Screen, profile, run_prncfg, state_bits, under_wrapper
+from screen import (Screen, fake_opener, profile, run_prncfg, state_bits, under_wrapper,
+                    wait_for_file)
 
 SWITCH_5_BIT_3 = {5: "22222122"}
 SAFETY_HEADERS = {
@@ -38,6 +41,26 @@ class ScreenTest(unittest.TestCase):
         return self.screen.request("POST", "/api/apply", body=profile(wanted), **kwargs)
 
 
+@unittest.skipIf(under_wrapper(), "on Windows the address goes to ShellExecute")
+class BrowserLaunch(unittest.TestCase):
+    def test_the_browser_gets_a_private_forwarding_page_not_the_token(self):
+        with tempfile.TemporaryDirectory() as folder:
+            environment, record = fake_opener(folder)
+            state = os.path.join(folder, "state.json")
+            with Screen(port="sim:" + state, browser_env=environment) as screen:
+                opened = wait_for_file(record)
+                # Every local user can read a command line.
+                self.assertEqual(len(opened), 1, opened)
+                self.assertNotIn(screen.token, opened[0])
+                address = urllib.parse.urlsplit(opened[0])
+                self.assertEqual((address.scheme, address.netloc), ("file", ""))
+                page = urllib.parse.unquote(address.path)
+                self.assertEqual(stat.S_IMODE(os.stat(page).st_mode), 0o600)
+                with open(page, encoding="utf-8") as f:
+                    self.assertIn('content="0;url=%s"' % screen.url, f.read())
+            self.assertFalse(os.path.exists(page))
+
+
 class TokenRules(ScreenTest):
     def test_requests_without_the_token_get_401_and_change_nothing(self):
         wrong = "0" * len(self.screen.token)
@@ -55,8 +78,9 @@ class TokenRules(ScreenTest):
 
     def test_the_token_in_the_address_sets_a_strict_cookie_and_leaves_the_address(self):
         answer = self.screen.request("GET", "/?token=" + self.screen.token, auth=None)
-        self.assertEqual(answer.status, 303)
-        self.assertEqual(answer.header("location"), "/")
+        self.assertEqual(answer.status, 200)
+        self.assertIn("text/html", answer.header("content-type"))
+        self.assertIn('<meta http-equiv="refresh" content="0;url=/">', answer.body)
         cookie = [part.strip() for part in answer.header("set-cookie").split(";")]
         self.assertEqual(cookie[0], "%s=%s" % (self.screen.cookie_name(), self.screen.token))
         self.assertIn("HttpOnly", cookie)

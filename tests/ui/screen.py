@@ -63,16 +63,46 @@ class Answer:
         return json.loads(self.body)
 
 
-class Screen:
-    """`prncfg [--port PORT] ui --no-browser ARGS`, stopped on close."""
+def fake_opener(folder):
+    """A stand-in for xdg-open, in FOLDER/bin, that writes the arguments it was
+    given, one to a line, to FOLDER/opened. Returns the environment that puts
+    it first on PATH, with a display for the screen to see, and that file."""
+    bin_folder = os.path.join(folder, "bin")
+    os.mkdir(bin_folder)
+    record = os.path.join(folder, "opened")
+    opener = os.path.join(bin_folder, "xdg-open")
+    with open(opener, "w", encoding="utf-8") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s.part" && mv "%s.part" "%s"\n' %
+                (record, record, record))
+    os.chmod(opener, 0o755)
+    environment = {"PATH": bin_folder + os.pathsep + os.environ.get("PATH", ""),
+                   "DISPLAY": ":0"}
+    return environment, record
 
-    def __init__(self, port=None, args=(), global_args=()):
+
+def wait_for_file(path, timeout=30):
+    """The lines of PATH once it exists."""
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise RuntimeError("%s never appeared" % path)
+        time.sleep(0.05)
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+class Screen:
+    """`prncfg [--port PORT] ui --no-browser ARGS`, stopped on close. With
+    BROWSER_ENV (added to the environment) the browser is opened instead."""
+
+    def __init__(self, port=None, args=(), global_args=(), browser_env=None):
         command = program() + list(global_args)
         if port is not None:
             command += ["--port", port]
-        command += ["ui", "--no-browser"] + list(args)
+        command += ["ui"] + ([] if browser_env else ["--no-browser"]) + list(args)
+        environment = dict(os.environ, **browser_env) if browser_env else None
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True)
+                                        text=True, env=environment)
         self.cookie = None
         try:
             self.first_line = self._first_line()
