@@ -353,7 +353,9 @@ TEST_F(SimProcess, BusyHoldsTheClientsBytesForTheBusyPauses) {
 // --busy-after-enter N answers the enter command at once and then leaves
 // what the client sends unread for N busy pauses.
 TEST_F(SimProcess, BusyAfterEnterHoldsTheBytesAfterTheAcknowledgement) {
-  const std::string line = Start({"--tcp", "0", "--busy-after-enter", "2"});
+  // Four pauses (2 s), so that a client slow to ask again still finds the
+  // printer busy for the half second it listens.
+  const std::string line = Start({"--tcp", "0", "--busy-after-enter", "4"});
   ASSERT_TRUE(IsPrefixAndPort(line, "listening tcp:127.0.0.1:")) << line;
   const int client = ConnectRaw(Uri(line));
   ASSERT_GE(client, 0);
