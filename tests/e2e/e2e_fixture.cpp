@@ -105,8 +105,9 @@ nlohmann::json PrinterUnderTest::CliJson(const std::vector<std::string>& args, i
   return ParseJson(result.out);
 }
 
-Terminal::Terminal() {
-  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+Terminal::Terminal(unsigned short columns) {
+  const winsize size{24, columns, 0, 0};
+  if (openpty(&master_, &slave_, nullptr, nullptr, columns > 0 ? &size : nullptr) != 0) {
     throw std::runtime_error("openpty failed");
   }
 }

@@ -82,7 +82,8 @@ class PrinterUnderTest {
 // progress bar; what the child writes collects here.
 class Terminal {
  public:
-  Terminal();
+  // `columns` 0: a terminal of no stated size.
+  explicit Terminal(unsigned short columns = 0);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

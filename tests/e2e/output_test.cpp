@@ -1,8 +1,6 @@
 // What people see: the text tables, --quiet, --trace, the progress bar on a
 // terminal, --help and --version.
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
+#include <utility>
 
 #include "e2e_fixture.h"
 
@@ -77,27 +75,24 @@ TEST_F(TextOutput, TraceDumpsEveryByteOnStderr) {
   EXPECT_NE(result.out.find("     3  00000000"), std::string::npos) << result.out;
 }
 
+// Runs the utility with a terminal of `columns` as its stderr, and returns
+// its exit status and all it drew there.
+std::pair<int, std::string> DrawnOnTerminal(const std::vector<std::string>& args,
+                                            unsigned short columns = 0) {
+  Terminal terminal(columns);
+  ChildProcess child(Spawn{kCli, args, "", terminal.slave()});
+  terminal.CloseSlave();
+  const int status = child.Collect(30000);
+  // The child has ended; what it drew waits in the terminal.
+  return {status, terminal.Rest()};
+}
+
 // The progress bar is drawn only when stderr is a terminal.
 TEST_F(TextOutput, ProgressBarOnlyOnATerminal) {
   for (const bool quiet : {false, true}) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     std::vector<std::string> args = {"--port", "sim:", "read"};
     if (quiet) args.push_back("--quiet");
-    std::string drawn;
-    int status = -1;
-    {
-      ChildProcess child(Spawn{kCli, args, "", slave});
-      close(slave);
-      status = child.Collect(30000);
-      // The child has ended; what it drew waits in the terminal.
-      char buffer[4096];
-      fcntl(master, F_SETFL, O_NONBLOCK);
-      ssize_t n;
-      while ((n = read(master, buffer, sizeof buffer)) > 0) drawn.append(buffer, n);
-    }
-    close(master);
+    const auto [status, drawn] = DrawnOnTerminal(args);
     EXPECT_EQ(status, 0);
     if (quiet) {
       EXPECT_EQ(drawn, "");
@@ -118,22 +113,8 @@ TEST_F(TextOutput, ProgressBarOnlyOnATerminal) {
 TEST_F(TextOutput, ProgressBarFitsANarrowTerminal) {
   for (const unsigned short columns : {30, 12}) {
     SCOPED_TRACE(columns);
-    int master = -1;
-    int slave = -1;
-    const winsize size{24, columns, 0, 0};
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    std::string drawn;
-    int status = -1;
-    {
-      ChildProcess child(Spawn{kCli, {"--port", "sim:", "write", "1=00000001"}, "", slave});
-      close(slave);
-      status = child.Collect(30000);
-      char buffer[4096];
-      fcntl(master, F_SETFL, O_NONBLOCK);
-      ssize_t n;
-      while ((n = read(master, buffer, sizeof buffer)) > 0) drawn.append(buffer, n);
-    }
-    close(master);
+    const auto [status, drawn] =
+        DrawnOnTerminal({"--port", "sim:", "write", "1=00000001"}, columns);
     EXPECT_EQ(status, 0);
     ASSERT_NE(drawn.find("Writing"), std::string::npos) << drawn;
     // Each drawing starts with \r; the erase sequence is not a drawing.
