@@ -248,16 +248,21 @@ TEST(SimPort, QueryOptionsReachThePrinter) {
   EXPECT_EQ(dynamic_cast<SimConnection&>(*plain).Printer().SwitchCount(), 8);
 }
 
-TEST(SimPort, BusyWritesAcceptNothingThenEverything) {
-  auto connection = OpenConnection("sim:?busy=2", {});
+// A spell of two busy writes that take nothing, then a write that takes
+// everything and is answered.
+void ExpectBusyTwiceThenTaken(Connection& connection) {
   uint32_t written = 99;
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_BUSY);
+    EXPECT_EQ(connection.Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_BUSY);
     EXPECT_EQ(written, 0u);
   }
-  EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_OK);
+  EXPECT_EQ(connection.Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_OK);
   EXPECT_EQ(written, 7u);
-  EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
+  EXPECT_EQ(CollectReply(connection).bytes, SwitchReply("00000000"));
+}
+
+TEST(SimPort, BusyWritesAcceptNothingThenEverything) {
+  ExpectBusyTwiceThenTaken(*OpenConnection("sim:?busy=2", {}));
 }
 
 // The spell starts at the printer's first acknowledgement of user setting
@@ -268,17 +273,11 @@ TEST(SimPort, BusyAfterEnterStartsWithTheAcknowledgement) {
   EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
   WriteAll(*connection, kEnter);
   EXPECT_EQ(CollectReply(*connection).bytes, kAck);
-  uint32_t written = 99;
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_BUSY);
-    EXPECT_EQ(written, 0u);
-  }
-  EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_OK);
-  EXPECT_EQ(written, 7u);
-  EXPECT_EQ(CollectReply(*connection).bytes, SwitchReply("00000000"));
+  ExpectBusyTwiceThenTaken(*connection);
   // Entering again starts no second spell.
   WriteAll(*connection, kEnter);
   EXPECT_EQ(CollectReply(*connection).bytes, kAck);
+  uint32_t written = 0;
   EXPECT_EQ(connection->Write(kReadSwitch1.data(), 7, &written), PRNCFG_PORT_OK);
 }
 
