@@ -1,7 +1,6 @@
 // Every fault of the virtual printer, in-process and behind prncfg-sim over
 // TCP, with the message and exit status a user sees; a printer that hangs up
 // after acknowledging user setting mode; and a TCP port nobody listens on.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "loopback_listener.h"
 
 namespace prncfg::e2e {
 namespace {
@@ -205,36 +205,11 @@ TEST(StreamingDevice, GivenUpAfterAboutTheTimeout) {
   }
 }
 
-// A loopback TCP listener on a free port, closed with the object.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("bind failed");
-    }
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  int fd() const { return fd_; }
-  std::string uri() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_;
-  uint16_t port_;
-};
+using test::LoopbackListener;
 
 TEST(RefusedConnection, IsAPortFailure) {
   // Bound but not listening: the port stays ours, and connecting is refused.
-  Listener nobody;
+  const LoopbackListener nobody(LoopbackListener::Mode::kBoundOnly);
   RunResult result = RunProgram(kCli, {"--port", nobody.uri(), "read"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("refused"), std::string::npos) << result.err;
@@ -254,7 +229,6 @@ TEST(RefusedConnection, IsAPortFailure) {
 class HangUpAfterAck {
  public:
   HangUpAfterAck() {
-    if (listen(listener_.fd(), 1) != 0) throw std::runtime_error("listen failed");
     thread_ = std::thread([this] { Serve(); });
   }
   ~HangUpAfterAck() {
@@ -288,7 +262,7 @@ class HangUpAfterAck {
     close(fd);
   }
 
-  Listener listener_;
+  LoopbackListener listener_;
   std::atomic<bool> acknowledged_{false};
   std::thread thread_;
 };

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -20,6 +19,7 @@
 #include <functional>
 #include <thread>
 
+#include "loopback_listener.h"
 #include "ports/connection.h"
 #include "ports/port_binding.h"
 #include "ports/sim_connection.h"
@@ -175,25 +175,12 @@ TEST(ConnectionUri, ControlCharactersAreMalformed) {
   }
 }
 
-// A free port on 127.0.0.1 that nobody listens on.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
   char dir[] = "/tmp/prncfg-bad-state-XXXXXX";
   ASSERT_NE(::mkdtemp(dir), nullptr);
   const std::string badState = std::string(dir) + "/state.json";
   std::ofstream(badState) << "{";
-  const int port = ClosedPort();
+  const int port = ClosedLoopbackPort();
   using Cause = ConnectionError::Cause;
   struct Case {
     std::string uri;
@@ -469,23 +456,13 @@ TEST(UsbPrinterPort, TalksOverADeviceNode) {
 class TcpPeer : public ::testing::Test {
  protected:
   void SetUp() override {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener_, 1), 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    connection_ = OpenConnection("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
-                                 WithTimeout(500));
-    peer_ = ::accept(listener_, nullptr, nullptr);
+    connection_ = OpenConnection(listener_.uri(), WithTimeout(500));
+    peer_ = ::accept(listener_.fd(), nullptr, nullptr);
     ASSERT_GE(peer_, 0);
   }
   void TearDown() override {
     connection_.reset();
     if (peer_ >= 0) ::close(peer_);
-    ::close(listener_);
   }
   void PeerSends(const Bytes& bytes) {
     ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
@@ -502,7 +479,7 @@ class TcpPeer : public ::testing::Test {
     return bytes;
   }
 
-  int listener_ = -1;
+  LoopbackListener listener_;
   int peer_ = -1;
   std::unique_ptr<Connection> connection_;
 };

@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include "loopback_listener.h"
+
 namespace prncfg::host::testing {
 
 ServedLine::ServedLine(SimOptions options) : printer_(std::move(options)), server_(printer_) {
@@ -56,18 +58,9 @@ std::unique_ptr<ServedLine> ServedLine::Pty(SimOptions options) {
 
 std::unique_ptr<ServedLine> ServedLine::Tcp(SimOptions options) {
   std::unique_ptr<ServedLine> line(new ServedLine(std::move(options)));
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 4) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  }
-  line->lineFd_ = fd;
-  line->uri_ = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  test::LoopbackListener listener;
+  line->uri_ = listener.uri();
+  line->lineFd_ = listener.Release();
   ServedLine* self = line.get();
   line->Start([self] {
     for (;;) {

@@ -4,9 +4,7 @@
 // escapes as an exception. Under AddressSanitizer (scripts/test --sanitize)
 // every failed path is also checked for leaks. The operator new of this
 // program replaces the library's, as the loader binds it first.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <prncfg_port.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "loopback_listener.h"
 
 namespace {
 
@@ -88,24 +88,17 @@ TEST(PortAllocations, OpeningTheVirtualPrinter) {
 }
 
 TEST(PortAllocations, OpeningALiveTcpPort) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(::listen(listener, 64), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const std::string uri = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const prncfg::test::LoopbackListener listener(prncfg::test::LoopbackListener::Mode::kListening,
+                                                SOCK_NONBLOCK);
+  const std::string uri = listener.uri();
   EXPECT_GT(SweepAllocations([&](long n, bool* failedOne) {
               const int32_t result = OpenAndClose(uri, n, failedOne);
               // Take what the open connected, so the backlog never fills.
-              const int peer = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+              const int peer = ::accept4(listener.fd(), nullptr, nullptr, SOCK_NONBLOCK);
               if (peer >= 0) ::close(peer);
               return result;
             }),
             0);
-  ::close(listener);
 }
 
 TEST(PortAllocations, ListingThePorts) {

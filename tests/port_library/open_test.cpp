@@ -2,9 +2,7 @@
 // each target that cannot be opened gives its documented code, a sentence,
 // no port, and nothing on the line; the argument checks and the message
 // buffer's bounds; and a port that opens sends nothing until it is used.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <prncfg_port.h>
 #include <sys/socket.h>
@@ -15,35 +13,28 @@
 #include <fstream>
 #include <string>
 
+#include "loopback_listener.h"
+
 namespace {
+
+using prncfg::test::ClosedLoopbackPort;
 
 // A listening socket on 127.0.0.1 that notices any connection made to it.
 class Listener {
  public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
-    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    port_ = ntohs(address.sin_port);
-  }
+  Listener() = default;
   ~Listener() {
     if (peer_ >= 0) ::close(peer_);
-    ::close(fd_);
   }
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
-  uint16_t port() const { return port_; }
+  std::string uri() const { return socket_.uri(); }
   // Whether a client connected within waitMs.
   bool Connected(int waitMs) {
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{socket_.fd(), POLLIN, 0};
     if (::poll(&entry, 1, waitMs) != 1) return false;
-    peer_ = ::accept(fd_, nullptr, nullptr);
+    peer_ = ::accept(socket_.fd(), nullptr, nullptr);
     return peer_ >= 0;
   }
   // Whether the accepted client sent any byte within waitMs.
@@ -53,16 +44,9 @@ class Listener {
   }
 
  private:
-  int fd_ = -1;
+  prncfg::test::LoopbackListener socket_;
   int peer_ = -1;
-  uint16_t port_ = 0;
 };
-
-// A TCP port on 127.0.0.1 that nobody listens on: bound and closed again.
-uint16_t ClosedPort() {
-  Listener listener;
-  return listener.port();
-}
 
 class PortOpen : public ::testing::Test {
  protected:
@@ -82,7 +66,7 @@ struct FailureCase {
 
 TEST_F(PortOpen, FailuresGiveTheirCodeAndASentence) {
   Listener listener;
-  const std::string live = "tcp:127.0.0.1:" + std::to_string(listener.port());
+  const std::string live = listener.uri();
   const FailureCase cases[] = {
       {"", PRNCFG_PORT_ERR_URI},
       {"bogus:thing", PRNCFG_PORT_ERR_URI},
@@ -96,7 +80,7 @@ TEST_F(PortOpen, FailuresGiveTheirCodeAndASentence) {
       {"tcp:127.0.0.1:99999", PRNCFG_PORT_ERR_URI},
       {"serial:/dev/prncfg-no-such-tty", PRNCFG_PORT_ERR_NOT_FOUND},
       {"usblp:/dev/usb/prncfg-no-such-lp", PRNCFG_PORT_ERR_NOT_FOUND},
-      {"tcp:127.0.0.1:" + std::to_string(ClosedPort()), PRNCFG_PORT_ERR_REFUSED},
+      {"tcp:127.0.0.1:" + std::to_string(ClosedLoopbackPort()), PRNCFG_PORT_ERR_REFUSED},
       {"serial:" + folder_.string(), PRNCFG_PORT_ERR_OPEN},
       {"usblp:" + folder_.string(), PRNCFG_PORT_ERR_OPEN},
       {"sim:" + folder_.string(), PRNCFG_PORT_ERR_OPEN},
@@ -189,7 +173,7 @@ TEST(PortArguments, AClosedSlotIsNoLongerAPort) {
 
 TEST(PortOpenTcp, OpeningSendsNothing) {
   Listener listener;
-  const std::string uri = "tcp:127.0.0.1:" + std::to_string(listener.port());
+  const std::string uri = listener.uri();
   PrncfgPort* port = nullptr;
   ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 1000, &port, nullptr, 0), PRNCFG_OK);
   ASSERT_TRUE(listener.Connected(1000));

@@ -1,10 +1,8 @@
 // What is Windows' own in prncfg.exe, under Wine: the ports it refuses or
 // cannot open, the sim: state file under a Windows path, the help's port
 // names, and the progress bar on a console.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "loopback_listener.h"
 #include "wine_printer.h"
 
 namespace prncfg::windows_e2e {
@@ -37,24 +36,15 @@ TEST(WindowsPorts, UsbPrinterNodesAreRefusedWithThePortsToUse) {
 // A TCP printer port that takes the connection and closes it at once: the
 // command fails, and the message says that the connection closed.
 TEST(WindowsPorts, TcpPeerThatHangsUp) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::thread peer([listener] {
-    const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  const test::LoopbackListener listener;
+  std::thread peer([&listener] {
+    const int connection = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (connection >= 0) close(connection);
   });
-  const std::string uri = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string uri = listener.uri();
   const RunResult result = RunExe({"--port", uri, "read", "1"});
-  shutdown(listener, SHUT_RDWR);  // wakes accept() if prncfg.exe never came
+  shutdown(listener.fd(), SHUT_RDWR);  // wakes accept() if prncfg.exe never came
   peer.join();
-  close(listener);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("The connection closed while"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(uri), std::string::npos) << result.err;
