@@ -4,7 +4,7 @@ import ctypes
 import os
 import sys
 import threading
-from typing import Any, List, Optional, Tuple, Type
+from typing import Any, Callable, Dict, List, Tuple, Type
 
 from . import _generated
 from .errors import LibraryError
@@ -114,24 +114,24 @@ def _declare_port(library: ctypes.CDLL) -> ctypes.CDLL:
     return library
 
 
+# The libraries loaded so far, by name: each is loaded and declared once per
+# process, whichever thread asks first.
 _lock = threading.Lock()
-_core: Optional[ctypes.CDLL] = None
-_port: Optional[ctypes.CDLL] = None
+_loaded: Dict[str, ctypes.CDLL] = {}
+
+
+def _once(name: str, setting: str, declare: Callable[[ctypes.CDLL], ctypes.CDLL]) -> ctypes.CDLL:
+    with _lock:
+        if name not in _loaded:
+            _loaded[name] = declare(_load(name, setting))
+        return _loaded[name]
 
 
 def core() -> ctypes.CDLL:
     """libprncfg, loaded on first use."""
-    global _core
-    with _lock:
-        if _core is None:
-            _core = _declare_core(_load("prncfg", "PRNCFG_LIBRARY"))
-        return _core
+    return _once("prncfg", "PRNCFG_LIBRARY", _declare_core)
 
 
 def port() -> ctypes.CDLL:
     """libprncfg-port, loaded on first use (only prncfg.open needs it)."""
-    global _port
-    with _lock:
-        if _port is None:
-            _port = _declare_port(_load("prncfg-port", "PRNCFG_PORT_LIBRARY"))
-        return _port
+    return _once("prncfg-port", "PRNCFG_PORT_LIBRARY", _declare_port)
