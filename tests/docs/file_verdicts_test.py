@@ -6,15 +6,12 @@ language."""
 
 import json
 import os
-import pathlib
 import subprocess
 import tempfile
 import unittest
 
-import jsonschema
-
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-CLI = os.environ.get("PRNCFG_CLI", str(ROOT / "build/host/cli/prncfg"))
+import profile_schema
+from profile_schema import CLI
 
 BACKUP = '"format": "prncfg-switches", "version": 1'
 PROFILE = '"format": "prncfg-profile", "version": 1'
@@ -99,9 +96,7 @@ def strict_load(text):
 class FileVerdicts(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        schema = json.loads((ROOT / "docs/profile.schema.json").read_text())
-        jsonschema.Draft202012Validator.check_schema(schema)
-        cls.validator = jsonschema.Draft202012Validator(schema)
+        _, cls.validator = profile_schema.load()
         cls.dir = tempfile.TemporaryDirectory(prefix="prncfg-verdicts-")
 
     @classmethod

@@ -4,16 +4,13 @@ that the examples, the JSON Schema and the tool agree."""
 
 import json
 import os
-import pathlib
 import re
 import subprocess
 import tempfile
 import unittest
 
-import jsonschema
-
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-CLI = os.environ.get("PRNCFG_CLI", str(ROOT / "build/host/cli/prncfg"))
+import profile_schema
+from profile_schema import CLI, ROOT
 
 # Profiles that both the JSON Schema and prncfg must refuse.
 BAD_PROFILES = {
@@ -68,10 +65,7 @@ def readme_fleets_section():
 class ProfileExamples(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        schema = json.loads((ROOT / "docs/profile.schema.json").read_text())
-        jsonschema.Draft202012Validator.check_schema(schema)
-        cls.schema = schema
-        cls.validator = jsonschema.Draft202012Validator(schema)
+        cls.schema, cls.validator = profile_schema.load()
         cls.dir = tempfile.TemporaryDirectory(prefix="prncfg-profiles-")
 
     @classmethod
