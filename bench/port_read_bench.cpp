@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ports/connection.h"
@@ -133,41 +134,43 @@ void ReadEight(benchmark::State& state, const std::vector<std::string>& simArgs,
   PrncfgPortClose(&port);
 }
 
-void BM_ReadEightPty9600(benchmark::State& state, Path path) {
-  ReadEight(state, {"--pty", "--baud", "9600"}, "?baud=9600", 9600, path);
-}
-void BM_ReadEightPty115200(benchmark::State& state, Path path) {
-  ReadEight(state, {"--pty", "--baud", "115200"}, "?baud=115200", 115200, path);
-}
-void BM_ReadEightTcp(benchmark::State& state, Path path) {
-  ReadEight(state, {"--tcp", "127.0.0.1:0"}, "", 0, path);
-}
+// The lines the reads go over: prncfg-sim's options, the suffix for the
+// sim's URI, the paced speed (0: none) and how many reads make a figure.
+struct Line {
+  const char* name;
+  std::vector<std::string> simArgs;
+  const char* suffix;
+  uint32_t baud;
+  int iterations;
+};
 
-BENCHMARK_CAPTURE(BM_ReadEightPty9600, port_layer, Path::kPortLayer)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(30);
-BENCHMARK_CAPTURE(BM_ReadEightPty9600, port_library, Path::kPortLibrary)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(30);
-BENCHMARK_CAPTURE(BM_ReadEightPty115200, port_layer, Path::kPortLayer)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(200);
-BENCHMARK_CAPTURE(BM_ReadEightPty115200, port_library, Path::kPortLibrary)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(200);
-BENCHMARK_CAPTURE(BM_ReadEightTcp, port_layer, Path::kPortLayer)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(500);
-BENCHMARK_CAPTURE(BM_ReadEightTcp, port_library, Path::kPortLibrary)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(500);
+const Line kLines[] = {
+    {"Pty9600", {"--pty", "--baud", "9600"}, "?baud=9600", 9600, 30},
+    {"Pty115200", {"--pty", "--baud", "115200"}, "?baud=115200", 115200, 200},
+    {"Tcp", {"--tcp", "127.0.0.1:0"}, "", 0, 500},
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each line through each path, named BM_ReadEightLINE/PATH.
+int main(int argc, char** argv) {
+  const std::pair<const char*, Path> paths[] = {{"port_layer", Path::kPortLayer},
+                                                {"port_library", Path::kPortLibrary}};
+  for (const Line& line : kLines) {
+    for (const auto& [pathName, path] : paths) {
+      const std::string name = std::string("BM_ReadEight") + line.name + "/" + pathName;
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [&line, path = path](benchmark::State& state) {
+                                     ReadEight(state, line.simArgs, line.suffix, line.baud, path);
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(line.iterations);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
