@@ -38,11 +38,13 @@ struct SimFaults {
   size_t chunk = 0;    // > 0: replies are handed out in pieces of at most this many bytes
   int chunkGapMs = 0;  // pause between two pieces of one reply
   uint32_t baud = 0;   // > 0: reply bytes are due one character time (10 bits) apart
-  // In-process only (the sim: port): the first busyWrites writes of a
-  // connection answer PRNCFG_PORT_BUSY and accept nothing.
+  // The printer is busy for the first busyWrites writes of a connection: the
+  // sim: port answers them PRNCFG_PORT_BUSY and accepts nothing, and a served
+  // line leaves the bytes unread for as many busy pauses.
   int busyWrites = 0;
-  // The same, for the host's first busyWritesAfterEnter writes after the
-  // printer acknowledged user setting mode: the set command's own write.
+  // The same for the first busyWritesAfterEnter writes after the printer's
+  // first acknowledgement of user setting mode on a connection: the set
+  // command's own write among them.
   int busyWritesAfterEnter = 0;
 };
 

@@ -118,8 +118,9 @@ bool HasDesktop() {
 }
 
 bool OpenInBrowser(const std::string& url, const std::filesystem::path& folder) {
-  const std::string page = (std::filesystem::absolute(folder) / "open.html").string();
-  if (!WriteForwardingPage(page, url)) return false;
+  std::error_code error;
+  const std::string page = (std::filesystem::absolute(folder, error) / "open.html").string();
+  if (error || !WriteForwardingPage(page, url)) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The browser's chatter does not belong on the utility's stdout, whose
