@@ -16,14 +16,8 @@ set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR [FORKS]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-forks=${2:-25}
-cli=$build/host/cli/prncfg
-sim=$build/host/sim/prncfg-sim
+take_build_and_count FORKS 25 "$@"
+forks=$count
 require_built "$cli" "$sim"
 command -v ansible-playbook >/dev/null || { echo "$0: ansible-playbook is needed" >&2; exit 2; }
 collections=$(cd "$(dirname "$0")/../contrib/ansible" && pwd)

@@ -21,14 +21,8 @@ set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR [RUNS]" >&2
-  exit 2
-fi
-build=$1
-runs=${2:-7}
-cli=$build/host/cli/prncfg
-sim=$build/host/sim/prncfg-sim
+take_build_and_count RUNS 7 "$@"
+runs=$count
 require_built "$cli" "$sim"
 command -v python3 >/dev/null || { echo "$0: python3 is needed for timing" >&2; exit 2; }
 

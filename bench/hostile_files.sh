@@ -14,13 +14,8 @@ set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR [RUNS]" >&2
-  exit 2
-fi
-build=$1
-runs=${2:-3}
-cli=$build/host/cli/prncfg
+take_build_and_count RUNS 3 "$@"
+runs=$count
 require_built "$cli"
 command -v python3 >/dev/null || { echo "$0: python3 is needed" >&2; exit 2; }
 work=$(mktemp -d)

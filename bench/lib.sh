@@ -1,8 +1,27 @@
-# Shell helpers the benchmark scripts source: the check that the programs to
-# time are built, and the median timing of a command run again and again.
+# Shell helpers the benchmark scripts source: their arguments, the check that
+# the programs to time are built, and the median timing of a command run
+# again and again.
 # shellcheck shell=bash
 # The caller sets runs and work and reads median, status and all.
 # shellcheck disable=SC2034,SC2154
+
+# Takes the script's arguments BUILD_DIR [COUNT], COUNT being named NAME in
+# the usage: sets build (made absolute), cli and sim (the programs built
+# there) and count (COUNT, or DEFAULT when it is not given); ends the script
+# with its usage when BUILD_DIR is missing.
+#   take_build_and_count NAME DEFAULT "$@"
+take_build_and_count() {
+  local name=$1 default=$2
+  shift 2
+  if [[ $# -lt 1 ]]; then
+    echo "usage: $0 BUILD_DIR [$name]" >&2
+    exit 2
+  fi
+  build=$(cd "$1" && pwd)
+  cli=$build/host/cli/prncfg
+  sim=$build/host/sim/prncfg-sim
+  count=${2:-$default}
+}
 
 # Ends the script unless every program given is built and executable.
 require_built() {

@@ -7,9 +7,9 @@
 # prncfg.open and through its own ports (SocketPort, SerialPort over pyserial).
 # Builds nothing: give it a build directory in which everything is built.
 #
-#   bench/python_read.sh BUILD_DIR [RUNS]
+#   bench/python_read.sh BUILD_DIR [READS]
 #
-# The C host and the binding report the median of RUNS (default 200) reads in
+# The C host and the binding report the median of READS (default 200) reads in
 # one process, in microseconds; the utility the median of 7 whole runs of its
 # process, in milliseconds. The binding's cost per call is its median less
 # the C host's on the same port.
@@ -17,15 +17,9 @@ set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR [RUNS]" >&2
-  exit 2
-fi
-build=$(realpath "$1")
-reads=${2:-200}
+take_build_and_count READS 200 "$@"
+reads=$count
 runs=7
-cli=$build/host/cli/prncfg
-sim=$build/host/sim/prncfg-sim
 host=$build/bench/prncfg_port_host_read
 require_built "$cli" "$sim" "$host"
 python=/usr/bin/python3
