@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "loopback_listener.h"
@@ -96,16 +97,26 @@ Reply CollectReply(Connection& connection) {
   return reply;
 }
 
+// What OpenConnection throws for `uri`; none, with a failure of the test,
+// when the URI opens.
+std::optional<ConnectionError> OpenError(const std::string& uri,
+                                         const ConnectionOptions& options = {}) {
+  try {
+    OpenConnection(uri, options);
+  } catch (const ConnectionError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "opened";
+  return std::nullopt;
+}
+
 TEST(ConnectionUri, AControlCharacterIsRefusedWithoutEchoingIt) {
   for (const char* uri : {"serial:/dev/tty\x1b[2JS0", "tcp:printer\n", "sim:\x7f"}) {
     SCOPED_TRACE(uri);
-    try {
-      OpenConnection(uri, {});
-      ADD_FAILURE() << "opened";
-    } catch (const ConnectionError& error) {
-      EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
-      for (const char c : std::string(error.what())) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
-    }
+    const auto error = OpenError(uri);
+    if (!error) continue;
+    EXPECT_EQ(error->kind(), ConnectionError::Kind::kBadUri);
+    for (const char c : std::string(error->what())) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
   }
 }
 
@@ -146,14 +157,11 @@ TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
   };
   for (const char* uri : cases) {
     SCOPED_TRACE(uri);
-    try {
-      OpenConnection(uri, {});
-      ADD_FAILURE() << "opened";
-    } catch (const ConnectionError& error) {
-      EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
-      EXPECT_NE(std::string(error.what()).find(std::string("'") + uri + "'"), std::string::npos)
-          << error.what();
-    }
+    const auto error = OpenError(uri);
+    if (!error) continue;
+    EXPECT_EQ(error->kind(), ConnectionError::Kind::kBadUri);
+    EXPECT_NE(std::string(error->what()).find(std::string("'") + uri + "'"), std::string::npos)
+        << error->what();
   }
 }
 
@@ -164,14 +172,11 @@ TEST(ConnectionUri, ControlCharactersAreMalformed) {
                                "tcp:host\r", "usblp:/dev/usb/lp0\x1b[2J"};
   for (const std::string& uri : cases) {
     SCOPED_TRACE(::testing::PrintToString(uri));
-    try {
-      OpenConnection(uri, {});
-      ADD_FAILURE() << "opened";
-    } catch (const ConnectionError& error) {
-      EXPECT_EQ(error.kind(), ConnectionError::Kind::kBadUri);
-      EXPECT_NE(std::string(error.what()).find("control character"), std::string::npos)
-          << error.what();
-    }
+    const auto error = OpenError(uri);
+    if (!error) continue;
+    EXPECT_EQ(error->kind(), ConnectionError::Kind::kBadUri);
+    EXPECT_NE(std::string(error->what()).find("control character"), std::string::npos)
+        << error->what();
   }
 }
 
@@ -199,15 +204,12 @@ TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
   };
   for (const auto& [uri, words, cause] : cases) {
     SCOPED_TRACE(uri);
-    try {
-      OpenConnection(uri, WithTimeout(1000));
-      ADD_FAILURE() << "opened";
-    } catch (const ConnectionError& error) {
-      EXPECT_EQ(error.kind(), ConnectionError::Kind::kOpenFailed);
-      EXPECT_EQ(error.cause(), cause);
-      for (const std::string& word : words) {
-        EXPECT_NE(std::string(error.what()).find(word), std::string::npos) << error.what();
-      }
+    const auto error = OpenError(uri, WithTimeout(1000));
+    if (!error) continue;
+    EXPECT_EQ(error->kind(), ConnectionError::Kind::kOpenFailed);
+    EXPECT_EQ(error->cause(), cause);
+    for (const std::string& word : words) {
+      EXPECT_NE(std::string(error->what()).find(word), std::string::npos) << error->what();
     }
   }
   std::filesystem::remove_all(dir);
