@@ -40,7 +40,6 @@ struct Argument {
   int maximum = 0;
 
   bool IsPositional() const { return !name.empty() && name[0] != '-'; }
-  bool IsFile() const { return kind == ValueKind::kFile; }
 };
 
 // The ways an argument is declared.
