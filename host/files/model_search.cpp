@@ -89,6 +89,9 @@ std::vector<std::string> ModelFolders() {
   }
   std::vector<std::string> unique;
   for (auto& folder : folders) {
+    // ../share from bin/ reads as the folder it is.
+    folder = fs::u8path(folder).lexically_normal().u8string();
+    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     if (std::find(unique.begin(), unique.end(), folder) == unique.end()) unique.push_back(folder);
   }
   return unique;

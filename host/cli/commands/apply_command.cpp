@@ -5,6 +5,7 @@
 #include "cli/commands/command.h"
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
+#include "cli/printer/field_values.h"
 #include "cli/printer/read_back.h"
 #include "cli/printer/switch_text.h"
 #include "cli/printer/switch_writing.h"
@@ -105,7 +106,17 @@ std::string SwitchCount(size_t count) {
 // asked for by a named option, with their value afterwards.
 std::string BitLines(const Outcome& outcome) {
   std::string text;
+  // A field speaks for its bits: its label, and its value before and after.
+  bool inField[8] = {};
+  for (const auto& wanted : outcome.wanted->fields) {
+    for (const int bit : wanted.field.bits) inField[bit - 1] = true;
+    const std::string before = FieldValue(wanted.field, outcome.before);
+    const std::string after = FieldValue(wanted.field, outcome.after);
+    text += "          " + wanted.field.label +
+            (before == after ? " = " + after : ": " + before + " -> " + after) + "\n";
+  }
   for (size_t i = 0; i < 8; ++i) {
+    if (inField[i]) continue;
     const std::string& description = outcome.wanted->bitDescriptions[i];
     const PrncfgOption* option = outcome.wanted->options[i];
     if (description.empty() && option == nullptr) continue;
@@ -130,7 +141,7 @@ std::string BitLines(const Outcome& outcome) {
 
 std::string ReportText(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
                        const std::string& backup) {
-  std::string text = "Profile " + profile.path +
+  std::string text = (profile.heading.empty() ? "Profile " + profile.path : profile.heading) +
                      (profile.description.empty() ? "" : ": " + profile.description) + "\n";
   text += "switch  bits 8..1\n";
   for (const auto& outcome : outcomes) {
@@ -174,12 +185,27 @@ ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outc
                                   {"changed", !outcome.changedBits.empty()},
                                   {"bits", outcome.changedBits}});
   }
+  if (!profile.model.empty()) {
+    fields["model"] = profile.model;
+    fields["fields"] = ordered_json::array();
+    for (const auto& outcome : outcomes) {
+      for (const auto& wanted : outcome.wanted->fields) {
+        const std::string before = FieldValue(wanted.field, outcome.before);
+        const std::string after = FieldValue(wanted.field, outcome.after);
+        fields["fields"].push_back({{"name", wanted.field.name},
+                                    {"label", wanted.field.label},
+                                    {"before", before},
+                                    {"after", after},
+                                    {"changed", before != after}});
+      }
+    }
+  }
   fields["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
   return fields;
 }
 
 int Run(const Invocation& in) {
-  return ApplyProfile(in, LoadProfile(in.arguments.Text("profile")));
+  return ApplyProfile(in, LoadProfile(in.arguments.Text("profile"), in.global.model));
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ namespace prncfg::cli {
   ROW(kRestoreCommand)               \
   ROW(kDiffCommand)                  \
   ROW(kApplyCommand)                 \
+  ROW(kResetCommand)                 \
+  ROW(kModelsCommand)                \
+  ROW(kModelsShowCommand)            \
+  ROW(kFieldsGetCommand)             \
+  ROW(kFieldsSetCommand)             \
   ROW(kUiCommand)
 
 #define PRNCFG_CLI_DECLARE(command) extern const Command command;
@@ -38,6 +43,7 @@ const std::vector<const Command*>& AllCommands() {
 const std::vector<CommandGroup>& CommandGroups() {
   static const std::vector<CommandGroup> groups = {
       {"settings", "Printer settings by their option names"},
+      {"fields", "The model's fields: bits by the names a model file gives them"},
   };
   return groups;
 }
@@ -55,6 +61,10 @@ const std::vector<Argument>& GlobalArguments() {
       Flag("--json", "Print one JSON document on stdout, also for errors"),
       Flag("--trace", "Hex dump of every byte sent and received on stderr"),
       Flag("-q,--quiet", "No progress bar and no confirmations; errors are still printed"),
+      ValueOption("--model", "MODEL",
+                  "The printer's model: an id on the model search path, or a model file "
+                  "(a path with / or \\, or ending in .json); see prncfg models",
+                  ValueKind::kModel),
   };
   return arguments;
 }
@@ -68,6 +78,7 @@ GlobalOptions GlobalOptionsOf(const Arguments& arguments) {
   options.json = arguments.Flag("--json");
   options.trace = arguments.Flag("--trace");
   options.quiet = arguments.Flag("-q,--quiet");
+  options.model = arguments.Text("--model");
   return options;
 }
 
