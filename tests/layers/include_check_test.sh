@@ -29,20 +29,20 @@ expect_refused src/engine/out.cpp '#include "../../host/cli/output.h"'
 expect_refused src/engine/flat.cpp '#include "base_engine.h"'
 
 mkdir -p "$scratch/host/app" "$scratch/host/ui" "$scratch/host/cli/commands" "$scratch/host/cli/files" \
-  "$scratch/host/cli/printer" "$scratch/host/cli/output" "$scratch/host/ports/posix" \
+  "$scratch/host/cli/printer" "$scratch/host/cli/output" "$scratch/host/ports/linux" \
   "$scratch/host/sim" "$scratch/host/files" "$scratch/host/usage"
 printf '#include "ui/ui_command.h"\n#include "cli/commands/command.h"\n' >"$scratch/host/app/ok.cpp"
 printf '#include "cli/commands/commands.h"\n#include "cli/output/output.h"\n' >"$scratch/host/ui/ok.cpp"
 printf '#include "ports/connection.h"\n#include "files/file_safety.h"\n#include "cli/files/b.h"\n#include "cli/output/o.h"\n' \
   >"$scratch/host/cli/commands/ok.cpp"
 printf '#include "cli/printer/switch_text.h"\n#include "cli/output/failure.h"\n' >"$scratch/host/cli/files/ok.cpp"
-printf '#include "sim/sim_options.h"\n#include "ports/posix/fd_stream.h"\n' >"$scratch/host/ports/posix/ok.cpp"
+printf '#include "sim/sim_options.h"\n#include "ports/linux/fd_stream.h"\n' >"$scratch/host/ports/linux/ok.cpp"
 printf '#include "sim/virtual_printer.h"\n#include <vector>\n' >"$scratch/host/sim/virtual_printer.cpp"
 "$check" "$scratch" >/dev/null
 expect_refused host/sim/up.cpp '#include "ports/uri.h"'
 expect_refused host/usage/up.cpp '#include "sim/sim_options.h"'
 expect_refused host/files/up.h '#include "sim/persistent_printer.h"'
-expect_refused host/ports/posix/up.cpp '#include "cli/output/output.h"'
+expect_refused host/ports/linux/up.cpp '#include "cli/output/output.h"'
 expect_refused host/ports/flat.cpp '#include "connection.h"'
 expect_refused host/cli/commands/out.cpp '#include "../../src/engine/base_engine.h"'
 expect_refused host/ui/up.cpp '#include "app/command_table.h"'
