@@ -1,11 +1,11 @@
 // The commands of model files: `models` and `models show` list what the
 // search path holds; `fields get`, `fields set` and `reset` read and write
 // a printer through its model's fields.
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/switch_writing.h"
 #include "cli/files/model_choice.h"
 #include "cli/files/profile.h"
 #include "cli/printer/field_values.h"
-#include "cli/printer/switch_writing.h"
 
 namespace prncfg::cli {
 namespace {

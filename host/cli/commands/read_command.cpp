@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "cli/files/model_choice.h"
 #include "cli/printer/switch_text.h"
 #include "ports/connection.h"
@@ -53,7 +53,6 @@ int Run(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kReadCommand;
 const Command kReadCommand{
     "read",
     "Show memory switches (default 1 to 8)",
