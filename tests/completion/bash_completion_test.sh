@@ -75,9 +75,11 @@ expect() {
 
 # Commands and the settings group.
 expect "prncfg se" set settings
-expect "prncfg " ports read write set settings backup restore diff apply ui
+expect "prncfg " ports read write set settings backup restore diff apply reset models fields ui
 expect "prncfg settings " get set
-expect "prncfg --timeout 500 re" read restore
+expect "prncfg models " show
+expect "prncfg fields " get set
+expect "prncfg --timeout 500 re" read reset restore
 expect "prncfg --port tcp:host:9100 --json d" diff
 
 # Options of the program and of each command; global ones after the command too.
@@ -85,7 +87,7 @@ expect "prncfg --v" --version
 expect "prncfg read --j" --json
 expect "prncfg apply --ch" --check
 expect "prncfg settings set switch8Bit1=on --skip-e" --skip-enter --skip-exit
-expect "prncfg apply -" --backup --check --exit-code --force --help --json --no-verify --port --quiet --timeout --trace -q
+expect "prncfg apply -" --backup --check --exit-code --force --help --json --model --no-verify --port --quiet --timeout --trace -q
 expect "prncfg ui --no" --no-browser
 
 # Port URIs: the kinds, a state file after sim:, devices after serial: and usblp:.

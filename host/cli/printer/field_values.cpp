@@ -165,8 +165,8 @@ std::string FieldTable(const std::vector<const ModelField*>& fields,
   size_t nameWidth = 5;
   size_t valueWidth = 5;
   for (const auto* field : fields) {
-    nameWidth = std::max(nameWidth, field->name.size());
     if (const auto* record = RecordOf(records, field->switchNumber)) {
+      nameWidth = std::max(nameWidth, field->name.size());
       valueWidth = std::max(valueWidth, FieldValue(*field, *record).size());
     }
   }
