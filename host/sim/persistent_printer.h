@@ -61,6 +61,8 @@ class PersistentPrinter : public VirtualPrinter {
 
  private:
   void LoadState();
+  // A fresh printer of the model: its defaults, and its read-only bits.
+  void TakeModel(const std::string& name);
 
   std::string stateFile_;
   std::string saveError_;

@@ -150,6 +150,79 @@ INSTANTIATE_TEST_SUITE_P(Transports, Fields,
                          ::testing::Values(Transport::kInProcess, Transport::kTcp),
                          [](const auto& info) { return TransportName(info.param); });
 
+// The virtual printer of a model: sim:STATE?model=ID in the utility's own
+// process, prncfg-sim --model ID over TCP.
+class ModelPrinter : public ::testing::TestWithParam<Transport> {
+ protected:
+  ModelPrinter() {
+    if (GetParam() == Transport::kTcp) {
+      server_ = std::make_unique<SimServer>(
+          std::vector<std::string>{"--state", state_, "--tcp", "127.0.0.1:0", "--model", "virtual"},
+          dir_.File("sim-stderr.txt"));
+      uri_ = server_->uri();
+    } else {
+      uri_ = "sim:" + state_ + "?model=virtual";
+    }
+  }
+  RunResult Cli(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--port", uri_});
+    return RunProgram(kCli, args);
+  }
+
+  TempDir dir_;
+  ModelEnvironment models_{dir_};
+  std::string state_ = dir_.File("state.json");
+  std::unique_ptr<SimServer> server_;
+  std::string uri_;
+};
+
+TEST_P(ModelPrinter, StartsAtTheDefaultsAndKeepsItsReadOnlyBits) {
+  RunResult result = Cli({"--model", "virtual", "reset", "--check", "--exit-code"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  result = Cli({"read", "1", "2", "8"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("     1  00000010"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("     2  00000001"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("     8  10000000"), std::string::npos) << result.out;
+
+  // serviceMode (4.8) is read-only: the printer takes the set command but
+  // keeps the bit, and the read-back says so; 4.1 beside it is written.
+  result = Cli({"set", "4.8=1", "4.1=1"});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("Switch 4 holds 00000001 where 12222221 was sent"), std::string::npos)
+      << result.err;
+  ASSERT_EQ(Cli({"read", "1"}).status, 0);
+  EXPECT_EQ(StateSwitches(state_).at(4), "00000001");
+
+  // A state the printer already has is its own, not the model's defaults.
+  ASSERT_EQ(Cli({"--model", "virtual", "fields", "set", "buzzer=on"}).status, 0);
+  server_.reset();
+  uri_ = "sim:" + state_ + "?model=virtual";
+  result = Cli({"--model", "virtual", "fields", "get", "buzzer", "paperWidth"});
+  EXPECT_NE(result.out.find("buzzer      on"), std::string::npos) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ModelPrinter,
+                         ::testing::Values(Transport::kInProcess, Transport::kTcp),
+                         [](const auto& info) { return TransportName(info.param); });
+
+TEST(ModelPrinterOption, ABrokenModelIsRefusedByBothForms) {
+  TempDir dir;
+  ModelEnvironment models(dir);
+  const std::string bad = dir.File("bad.json");
+  WriteFile(bad, R"({"format": "prncfg-model", "version": 1, "model": "bad", "name": "B",
+    "fields": [{"name": "a", "label": "A", "switch": 1, "bits": [1, 2]}]})");
+  const RunResult through = RunProgram(kCli, {"--port", "sim:?model=" + bad, "read"});
+  EXPECT_NE(through.status, 0);
+  EXPECT_NE(through.err.find("bad.json: field a: a flag (a field without choices) has exactly one "
+                             "bit, not 2"),
+            std::string::npos)
+      << through.err;
+  const RunResult sim = RunProgram(kSim, {"--tcp", "0", "--model", bad}, test::ScaledMs(5000));
+  EXPECT_NE(sim.status, 0);
+  EXPECT_NE(sim.err.find("bad.json: field a: a flag"), std::string::npos) << sim.err;
+}
+
 // A user's own file of the same id comes before the installed one, for the
 // utility's commands and for a profile alike; a broken file hides no other.
 TEST(ModelSearchPath, AUsersFileOverridesTheShippedOneAndABrokenOneIsListed) {
