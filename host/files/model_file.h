@@ -63,7 +63,8 @@ std::string ParseModel(const std::string& content, const std::string& file, Mode
 
 // Where model files are looked for, first match wins: PRNCFG_MODEL_PATH (a
 // path list), the user's folder, the machine's, then the installed ones and,
-// in a build tree, the tree's own models/.
+// in a build tree, the tree's own models/ (which the file
+// prncfg-tree-models.txt of the build folder names).
 std::vector<std::string> ModelFolders();
 
 // The file name (after its last / or \) of a path.

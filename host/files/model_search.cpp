@@ -15,13 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kExtension = ".json";
+// Written by CMake into the build folder: the path of the tree's models/.
+constexpr const char* kTreeMarker = "prncfg-tree-models.txt";
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
 }
 
 // Reads and parses one file; "" or the whole reason it cannot be used.
@@ -49,6 +47,26 @@ std::string CheckNamedAfter(const Model& model, const std::string& path) {
   stem.resize(stem.size() - std::char_traits<char>::length(kExtension));
   if (model.id == stem) return "";
   return path + ": its model is \"" + model.id + "\", but its file name says \"" + stem + "\"";
+}
+
+// The folder the build tree's marker file names, looked for in `folder` and
+// the three above it; empty when there is none.
+std::string TreeModels(const std::string& folder) {
+  if (folder.empty()) return "";
+  fs::path at = fs::u8path(folder);
+  for (int level = 0; level < 4 && !at.empty(); ++level, at = at.parent_path()) {
+    std::string content;
+    std::string reason;
+    const std::string marker = (at / kTreeMarker).u8string();
+    if (ReadRegularFile(marker, 4096, content, reason) == ReadOutcome::kRead) {
+      while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
+        content.pop_back();
+      }
+      return content;
+    }
+    if (at == at.parent_path()) break;
+  }
+  return "";
 }
 
 std::string Joined(const std::vector<std::string>& folders) {
@@ -79,11 +97,13 @@ std::vector<std::string> ModelFolders() {
     start = end + 1;
   }
   for (auto& folder : SystemModelFolders()) folders.push_back(std::move(folder));
-  // A program of the build tree finds the tree's own models; an installed
-  // one never looks there.
+  // A program of the build tree finds the tree's own models: the build
+  // folder names them in a file of its own, a few folders above the
+  // program, so that no path of the build is written into the program.
   for (const std::string& folder : {ProgramFolder(), ModuleFolder()}) {
-    if (!folder.empty() && StartsWith(folder, PRNCFG_BUILD_TREE)) {
-      folders.push_back(PRNCFG_TREE_MODELS);
+    const std::string tree = TreeModels(folder);
+    if (!tree.empty()) {
+      folders.push_back(tree);
       break;
     }
   }
