@@ -9,10 +9,8 @@
 #include "ports/connection.h"
 
 namespace prncfg::cli {
-namespace {
 
-int Run(const Invocation& in) {
-  std::vector<MemorySwitchRecord> records = ParseSwitchList(in.arguments.List("switches"));
+int ReadSwitches(const Invocation& in, std::vector<MemorySwitchRecord> records) {
   // With a model, the fields of the switches read follow the table.
   std::optional<Model> model;
   if (!in.global.model.empty()) model = LoadNamedModel(in.global.model);
@@ -49,6 +47,12 @@ int Run(const Invocation& in) {
     in.output.Text(text);
   }
   return kExitOk;
+}
+
+namespace {
+
+int Run(const Invocation& in) {
+  return ReadSwitches(in, ParseSwitchList(in.arguments.List("switches")));
 }
 
 }  // namespace
