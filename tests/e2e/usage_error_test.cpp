@@ -543,8 +543,8 @@ const ModelFileCase kModelCases[] = {
      "is not usable: fields need a model: give \"model\" in the profile or --model."},
     {"ProfileAndOptionDisagree",
      R"({"format": "prncfg-profile", "version": 1, "model": "virtual", "fields": {"buzzer": "on"}})",
-     {"--model", "@/counter-80.json", "apply", "@/profile.json"},
-     "is for the model virtual, but --model names"},
+     {"--model", "@/other.json", "apply", "@/profile.json"},
+     "is for the model virtual, but --model names other; give one of them."},
     {"FieldAgainstSwitches",
      R"({"format": "prncfg-profile", "version": 1, "model": "virtual",
          "switches": [{"number": 2, "bits": "22222220"}], "fields": {"paperWidth": "80 mm"}})",
@@ -566,6 +566,8 @@ const ModelFileCase kModelCases[] = {
 
 TEST_F(UsageErrors, BadModelsAndFieldsSendNothing) {
   WriteFile(dir_.File("counter-80.json"), kShortChoiceModel);
+  WriteFile(dir_.File("other.json"), R"({"format": "prncfg-model", "version": 1, "model": "other",
+    "name": "Another", "fields": [{"name": "buzzer", "label": "Buzzer", "switch": 8, "bits": [8]}]})");
   for (const auto& c : kModelCases) {
     SCOPED_TRACE(c.name);
     if (c.profile != nullptr) WriteFile(dir_.File("profile.json"), c.profile);

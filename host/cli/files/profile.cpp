@@ -74,8 +74,8 @@ struct BitSource {
 
 class SwitchFileReader {
  public:
-  SwitchFileReader(const UserFile& file, const std::string& modelOption)
-      : file_(file), modelOption_(modelOption) {
+  SwitchFileReader(const UserFile& file, const std::string& modelOption, bool upload = false)
+      : file_(file), modelOption_(modelOption), upload_(upload) {
     profile_.path = file.path;
   }
 
@@ -272,22 +272,46 @@ class SwitchFileReader {
     return order;
   }
 
-  // The model the profile's fields are of: its "model", or --model; both,
-  // when they differ, are refused.
-  std::string ModelOf(const json& doc) {
-    std::string named;
-    if (doc.contains("model")) {
-      const json& value = doc.at("model");
-      if (!value.is_string() || value.get<std::string>().empty()) {
-        Bad("model", "must be a model id or a model file");
-      }
-      named = value.get<std::string>();
+  // The profile's own "model", checked to be a string; empty when none.
+  std::string ModelOf(const json& doc) const {
+    if (!doc.contains("model")) return "";
+    const json& value = doc.at("model");
+    if (!value.is_string() || value.get<std::string>().empty()) {
+      Bad("model", "must be a model id or a model file");
     }
-    if (!named.empty() && !modelOption_.empty() && named != modelOption_) {
-      throw FileError(file_.Named() + " is for the model " + named + ", but --model names " +
-                      modelOption_ + "; give one of them.");
+    const std::string named = value.get<std::string>();
+    // An upload has no folder to find a model file from, and names nothing
+    // to open: only an id on the search path.
+    if (upload_ && host::files::NamesModelFile(named)) {
+      Bad("model", "names a file; an uploaded profile names its model by its id");
     }
-    return named.empty() ? modelOption_ : named;
+    return named;
+  }
+
+  // The model the fields are of: the profile's "model" (a file found from
+  // the profile's folder, as its author would expect), or --model; both, of
+  // two different models, are refused.
+  Model FieldsModel(const json& doc) {
+    const std::string named = ModelOf(doc);
+    if (named.empty() && modelOption_.empty()) {
+      Bad("fields", "need a model: give \"model\" in the profile or --model");
+    }
+    std::optional<Model> option;
+    if (!modelOption_.empty()) option = LoadNamedModel(modelOption_);
+    if (named.empty()) return std::move(*option);
+    std::string value = named;
+    const bool absolute =
+        named[0] == '/' || named[0] == '\\' || (named.size() > 1 && named[1] == ':');
+    if (host::files::NamesModelFile(named) && !absolute) {
+      const auto slash = file_.path.find_last_of("/\\");
+      if (slash != std::string::npos) value = file_.path.substr(0, slash + 1) + named;
+    }
+    Model model = LoadNamedModel(value);
+    if (option && option->id != model.id) {
+      throw FileError(file_.Named() + " is for the model " + model.id + ", but --model names " +
+                      option->id + "; give one of them.");
+    }
+    return model;
   }
 
   // Each field becomes its bits; they may agree with what the switches, the
@@ -295,20 +319,7 @@ class SwitchFileReader {
   void ReadFields(const json& doc, const std::vector<std::string>& order) {
     const json& fields = doc.at("fields");
     if (!fields.is_object()) Bad("fields", "must map the model's field names to their values");
-    const std::string modelName = ModelOf(doc);
-    if (modelName.empty()) {
-      Bad("fields", "need a model: give \"model\" in the profile or --model");
-    }
-    // A model file the profile names is found from the profile's folder, as
-    // its author would expect; --model's from the current folder.
-    std::string modelValue = modelName;
-    const bool absolute = !modelName.empty() && (modelName[0] == '/' || modelName[0] == '\\' ||
-                                                 (modelName.size() > 1 && modelName[1] == ':'));
-    if (doc.contains("model") && host::files::NamesModelFile(modelName) && !absolute) {
-      const auto slash = file_.path.find_last_of("/\\");
-      if (slash != std::string::npos) modelValue = file_.path.substr(0, slash + 1) + modelName;
-    }
-    const Model model = LoadNamedModel(modelValue);
+    const Model model = FieldsModel(doc);
     profile_.model = model.id;
     for (const std::string& name : order) {
       const json& value = fields.at(name);
@@ -363,6 +374,7 @@ class SwitchFileReader {
 
   const UserFile& file_;
   const std::string modelOption_;
+  const bool upload_;
   bool backup_ = false;
   Profile profile_;
   std::map<uint8_t, std::array<BitSource, 8>> sources_;
@@ -382,7 +394,8 @@ Profile LoadProfile(const std::string& path, const std::string& modelOption) {
 
 Profile ParseProfileText(const std::string& content, const std::string& name,
                          const std::string& modelOption) {
-  return ReadSwitchFile(UserFile{name, "profile"}, content, modelOption);
+  const UserFile file{name, "profile"};
+  return SwitchFileReader(file, modelOption, true).Read(content);
 }
 
 Profile DefaultsProfile(const Model& model) {

@@ -85,8 +85,9 @@ Profile ReadSwitchFile(const UserFile& file, const std::string& content,
 // The profile at `path` ("-": standard input), of either format.
 Profile LoadProfile(const std::string& path, const std::string& modelOption = "");
 
-// The same for a profile's text; `name` stands for the file in messages and
-// in Profile::path.
+// The same for a profile's text that was sent, not a file (the screen's
+// uploads): `name` stands for the file in messages and in Profile::path, and
+// a "model" may only be an id, never a file to open.
 Profile ParseProfileText(const std::string& content, const std::string& name,
                          const std::string& modelOption = "");
 
