@@ -11,6 +11,7 @@
 
 #include "cli/output/failure.h"
 #include "cli/printer/session.h"
+#include "files/model_file.h"
 #include "ports/request_target.h"
 
 namespace prncfg::ui {
@@ -40,9 +41,19 @@ class ScreenApi {
   ScreenApi(cli::GlobalOptions global, std::vector<PortChoice> ports,
             std::optional<size_t> current);
 
+  // The models the screen offers, found on the search path when it starts
+  // (and the --model file, when it is none of them), `current` the one
+  // chosen; `refused` the files that could not be used.
+  void OfferModels(std::vector<host::files::Model> models,
+                   std::vector<host::files::RefusedModel> refused, std::optional<size_t> current);
+
   // Quick answers, on the server's thread.
   Answer Ports() const;
   Answer ChoosePort(const std::string& body);
+  // The models offered, by index as the ports are, with the chosen one's
+  // map (its fields, their values and defaults); choosing one by its index.
+  Answer Models() const;
+  Answer ChooseModel(const std::string& body);
   Answer Progress() const;
   // The sixteen options' names with the switch bit each stands for, from
   // the library's option table, so the page needs no copy of it.
@@ -67,6 +78,9 @@ class ScreenApi {
   std::vector<PortChoice> ports_;
   mutable std::mutex mutex_;  // current_ and the progress fields
   std::optional<size_t> current_;
+  std::vector<host::files::Model> models_;
+  std::vector<host::files::RefusedModel> refusedModels_;
+  std::optional<size_t> currentModel_;
   bool running_ = false;
   std::string label_;
   int percent_ = 0;

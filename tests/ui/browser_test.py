@@ -37,7 +37,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     webdriver = None
 
@@ -107,14 +107,59 @@ class Browser(unittest.TestCase):
         self.assertTrue(self.browser.find_element(By.ID, "option-switch5Bit3").is_selected())
         # Nothing is sent before Write.
         self.assertEqual(state_bits(self.state)[5], "00000000")
-        shot = os.environ.get("PRNCFG_UI_SCREENSHOT", os.path.join(os.getcwd(), "ui-screen.png"))
-        self.assertTrue(self.browser.save_screenshot(shot), shot)
 
         self.browser.find_element(By.ID, "write").click()
         self.wait_for_text("bits-5", "00000100")
         self.assertEqual(self.text("hex-5"), "04")
         self.assertEqual(state_bits(self.state)[5], "00000100")
         self.assertEqual(state_bits(self.state)[1], "00000001")
+        self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
+
+    def test_fields_of_the_model_and_its_factory_defaults_are_written_on_write(self):
+        # The tree's virtual printer model, and no user's models of the machine.
+        saved = os.environ.get("XDG_CONFIG_HOME")
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
+        try:
+            screen = Screen(port="sim:" + self.state, global_args=["--model", "virtual"])
+        finally:
+            if saved is None:
+                os.environ.pop("XDG_CONFIG_HOME")
+            else:
+                os.environ["XDG_CONFIG_HOME"] = saved
+        self.screen.close()
+        self.screen = screen
+        self.open_page()
+        self.wait.until(lambda b: b.find_elements(By.ID, "field-paperWidth"), "no fields")
+        width = Select(self.browser.find_element(By.ID, "field-paperWidth"))
+        self.assertEqual(width.first_selected_option.text, "58 mm")
+        self.assertEqual([o.text for o in width.options], ["58 mm", "80 mm (default)"])
+        # Pointing at a bit names its field; a read-only field cannot be changed.
+        self.assertEqual(self.browser.find_element(By.ID, "bit-2-1").get_attribute("title"),
+                         "switch 2 bit 1: Paper width")
+        self.assertFalse(self.browser.find_element(By.ID, "field-serviceMode").is_enabled())
+
+        width.select_by_visible_text("80 mm (default)")
+        self.assertEqual(self.diff_lines(), ["Paper width: 58 mm \u2192 80 mm"])
+        self.assertTrue(self.browser.find_element(By.ID, "bit-2-1").is_selected())
+        self.browser.find_element(By.ID, "discard").click()
+        self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
+
+        # Factory defaults stage the model's defaults; the buzzer (8.8 = 1,
+        # off) already is at its default, and switch 1's bit 1, no field's,
+        # stays as it is.
+        self.browser.find_element(By.ID, "defaults").click()
+        self.assertEqual(self.diff_lines(), ["Print density: light \u2192 normal",
+                                             "Paper width: 58 mm \u2192 80 mm",
+                                             "Cut after each receipt: off \u2192 on"])
+        self.assertEqual(state_bits(self.state)[2], "00000000")
+        shot = os.environ.get("PRNCFG_UI_SCREENSHOT", os.path.join(os.getcwd(), "ui-screen.png"))
+        self.assertTrue(self.browser.save_screenshot(shot), shot)
+
+        self.browser.find_element(By.ID, "write").click()
+        self.wait_for_text("bits-2", "00000001")
+        bits = state_bits(self.state)
+        self.assertEqual((bits[1], bits[2], bits[5], bits[8]),
+                         ("00000011", "00000001", "00000100", "10000000"))
         self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
 
     def test_the_page_handed_to_the_desktop_brings_the_browser_to_the_screen(self):

@@ -11,6 +11,7 @@ const state = {
   options: [],         // the sixteen options: name, switch, bit, inverted
   fileText: null,      // the restore or profile file being previewed
   portChosen: false,
+  fields: null,        // the chosen model's fields (GET /api/models), or null
 };
 
 const $ = (id) => document.getElementById(id);
@@ -84,13 +85,44 @@ function hexOf(bits) {
   return parseInt(bits, 2).toString(16).padStart(2, "0");
 }
 
-// The changes as lines "switch 5 bit 3: 0 → 1".
+// The model's field that a bit belongs to, or undefined.
+function fieldOf(number, bit) {
+  return (state.fields || []).find((f) => f.switch === number && f.bits.includes(bit));
+}
+
+// A field's digits in a switch's bits, in the order of its bits.
+function digitsOf(field, bits) {
+  return field.bits.map((bit) => bitOf(bits, bit)).join("");
+}
+
+// The field's value as the model names it; a pattern no choice names is
+// "unknown (DIGITS)", as the utility says.
+function fieldValue(field, bits) {
+  const digits = digitsOf(field, bits);
+  const known = field.values.find((v) => v.digits === digits);
+  return known ? known.value : "unknown (" + digits + ")";
+}
+
+function withDigits(bits, field, digits) {
+  field.bits.forEach((bit, i) => { bits = withBit(bits, bit, digits[i]); });
+  return bits;
+}
+
+// The changes: a field's as "Paper width: 80 mm → 58 mm", every other bit
+// as "switch 5 bit 3: 0 → 1".
 function changes() {
   const lines = [];
   for (const [number, bits] of state.printer) {
     const wanted = state.wanted.get(number);
+    const spoken = new Set();
     for (let bit = 1; bit <= 8; ++bit) {
-      if (bitOf(wanted, bit) !== bitOf(bits, bit)) {
+      if (bitOf(wanted, bit) === bitOf(bits, bit)) continue;
+      const field = fieldOf(number, bit);
+      if (field) {
+        if (spoken.has(field)) continue;
+        spoken.add(field);
+        lines.push({ field, from: fieldValue(field, bits), to: fieldValue(field, wanted) });
+      } else {
         lines.push({ number, bit, from: bitOf(bits, bit), to: bitOf(wanted, bit) });
       }
     }
@@ -99,6 +131,7 @@ function changes() {
 }
 
 function changeText(c) {
+  if (c.field) return c.field.label + ": " + c.from + " \u2192 " + c.to;
   return "switch " + c.number + " bit " + c.bit + ": " + c.from + " \u2192 " + c.to;
 }
 
@@ -124,7 +157,9 @@ function renderGrid() {
       const box = document.createElement("input");
       box.type = "checkbox";
       box.id = "bit-" + number + "-" + bit;
-      box.title = "switch " + number + " bit " + bit;
+      // Pointing at a bit names its field.
+      const field = fieldOf(number, bit);
+      box.title = "switch " + number + " bit " + bit + (field ? ": " + field.label : "");
       box.checked = bitOf(wanted, bit) === "1";
       if (bitOf(wanted, bit) !== bitOf(bits, bit)) cell.className = "pending";
       box.addEventListener("change", () => {
@@ -166,6 +201,86 @@ function renderSettings() {
   }
 }
 
+// Each field of the chosen model beside the grid: a flag as a check box,
+// choices as a list, the default marked, a read-only field disabled and a
+// pattern no choice names shown as such. A change flips the field's bits in
+// the pending changes.
+function renderFields() {
+  const section = $("fields-section");
+  section.hidden = !state.fields || !state.portChosen;
+  $("defaults").hidden = section.hidden;
+  const body = $("fields").tBodies[0];
+  body.replaceChildren();
+  if (section.hidden) return;
+  for (const field of state.fields) {
+    const wanted = state.wanted.get(field.switch);
+    if (wanted === undefined) continue;
+    const row = body.insertRow();
+    row.id = "field-row-" + field.name;
+    const name = row.insertCell();
+    name.textContent = field.label;
+    name.title = field.name + (field.description ? ": " + field.description : "");
+    const value = fieldValue(field, wanted);
+    const cell = row.insertCell();
+    if (digitsOf(field, wanted) !== digitsOf(field, state.printer.get(field.switch))) {
+      cell.className = "pending";
+    }
+    let control;
+    if (field.flag) {
+      control = document.createElement("input");
+      control.type = "checkbox";
+      control.checked = value === "on";
+      control.addEventListener("change", () => {
+        const digits = field.values.find((v) => v.value === (control.checked ? "on" : "off")).digits;
+        state.wanted.set(field.switch, withDigits(state.wanted.get(field.switch), field, digits));
+        render();
+      });
+    } else {
+      control = document.createElement("select");
+      for (const choice of field.values) {
+        const option = document.createElement("option");
+        option.value = choice.digits;
+        option.textContent = choice.value + (choice.value === field.default ? " (default)" : "");
+        control.append(option);
+      }
+      if (value.startsWith("unknown (")) {
+        const option = document.createElement("option");
+        option.value = digitsOf(field, wanted);
+        option.textContent = value;
+        option.disabled = true;
+        control.append(option);
+      }
+      control.value = digitsOf(field, wanted);
+      control.addEventListener("change", () => {
+        state.wanted.set(field.switch, withDigits(state.wanted.get(field.switch), field,
+                                                  control.value));
+        render();
+      });
+    }
+    control.id = "field-" + field.name;
+    control.disabled = field.readOnly;
+    if (field.readOnly) control.title = "read-only: shown, never written";
+    cell.append(control);
+    const fallback = row.insertCell();
+    fallback.textContent = field.default === null ? "" : field.default;
+    if (field.default !== null && field.default === value) fallback.className = "at-default";
+    row.insertCell().textContent = field.switch + "." + field.bits.join(",");
+  }
+}
+
+// Factory defaults: every writable field that has a default, staged as
+// pending changes; nothing is written before Write.
+function stageDefaults() {
+  for (const field of state.fields || []) {
+    if (field.readOnly || field.default === null) continue;
+    const bits = state.wanted.get(field.switch);
+    if (bits === undefined) continue;
+    const digits = field.values.find((v) => v.value === field.default).digits;
+    state.wanted.set(field.switch, withDigits(bits, field, digits));
+  }
+  render();
+}
+
 function renderDiff() {
   const list = $("diff");
   list.replaceChildren();
@@ -193,6 +308,7 @@ function render() {
   }
   renderGrid();
   renderSettings();
+  renderFields();
   renderDiff();
 }
 
@@ -222,6 +338,41 @@ async function loadPorts() {
   }
   select.value = doc.current === null ? "" : String(doc.current);
   state.portChosen = doc.current !== null;
+}
+
+async function loadModels() {
+  const doc = await call("/api/models");
+  const select = $("model");
+  select.replaceChildren();
+  if (doc.current === null) {
+    const none = document.createElement("option");
+    none.textContent = doc.models.length ? "No model\u2026" : "No model found";
+    none.value = "";
+    select.append(none);
+  }
+  for (const model of doc.models) {
+    const option = document.createElement("option");
+    option.value = String(model.index);
+    option.textContent = model.name + " (" + model.model + ")";
+    option.title = model.file;
+    select.append(option);
+  }
+  select.value = doc.current === null ? "" : String(doc.current);
+  state.fields = doc.fields;
+  $("fields-title").textContent = doc.current === null ? "Fields"
+    : "Fields of " + doc.models[doc.current].name;
+}
+
+async function chooseModel() {
+  const value = $("model").value;
+  if (value === "") return;
+  await call("/api/model", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ index: Number(value) }),
+  });
+  await loadModels();
+  render();
 }
 
 // Writes the wanted bits as one set command: each changed bit with its value,
@@ -336,6 +487,7 @@ async function choosePort() {
 
 async function start() {
   state.options = (await call("/api/options")).options;
+  await loadModels();
   await loadPorts();
   render();
   if (state.portChosen) await readPrinter();
@@ -343,6 +495,8 @@ async function start() {
 
 document.addEventListener("DOMContentLoaded", () => {
   $("port").addEventListener("change", guarded(choosePort));
+  $("model").addEventListener("change", guarded(chooseModel));
+  $("defaults").addEventListener("click", stageDefaults);
   $("reload").addEventListener("click", guarded(readPrinter));
   $("write").addEventListener("click", guarded(writeChanges));
   $("discard").addEventListener("click", () => {
