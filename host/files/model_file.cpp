@@ -64,14 +64,6 @@ std::optional<double> Whole(const ordered_json& value) {
   return std::nullopt;
 }
 
-bool IsModelId(const std::string& id) {
-  if (id.empty() || id.size() > kMaxIdLength) return false;
-  const auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-  if (!lowerOrDigit(id[0])) return false;
-  return std::all_of(id.begin(), id.end(),
-                     [&](char c) { return lowerOrDigit(c) || c == '.' || c == '_' || c == '-'; });
-}
-
 bool IsIdentifier(const std::string& name) {
   if (name.empty() || name.size() > kMaxFieldNameLength) return false;
   const auto letter = [](char c) {
@@ -271,6 +263,14 @@ class ModelReader {
 };
 
 }  // namespace
+
+bool IsModelId(const std::string& id) {
+  if (id.empty() || id.size() > kMaxIdLength) return false;
+  const auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (!lowerOrDigit(id[0])) return false;
+  return std::all_of(id.begin(), id.end(),
+                     [&](char c) { return lowerOrDigit(c) || c == '.' || c == '_' || c == '-'; });
+}
 
 std::vector<std::string> ModelField::Values() const {
   if (flag) return {"on", "off"};

@@ -74,6 +74,9 @@ std::string BaseName(const std::string& path);
 // an id: it holds / or \, or ends in .json.
 bool NamesModelFile(const std::string& value);
 
+// A model id: [a-z0-9][a-z0-9._-]*, at most 64 characters.
+bool IsModelId(const std::string& id);
+
 // A model file that could not be used, and why (the whole sentence).
 struct RefusedModel {
   std::string file;

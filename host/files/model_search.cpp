@@ -147,6 +147,11 @@ ModelCatalog FindAllModels() {
 std::string LoadModel(const std::string& value, Model& model) {
   bool missing = false;
   if (NamesModelFile(value)) return ReadModelFile(value, model, missing);
+  if (!IsModelId(value)) {
+    return "\"" + value +
+           "\" is neither a model id (lowercase letters, digits, '.', '_' and '-') nor a model "
+           "file (a path with / or \\, or ending in .json)";
+  }
   Model probe;
   probe.id = value;
   const std::vector<std::string> folders = ModelFolders();

@@ -501,6 +501,10 @@ struct ModelFileCase {
 
 const ModelFileCase kModelCases[] = {
     {"NoModel", nullptr, {"fields", "get"}, "fields get needs a model: give --model ID"},
+    {"NeitherIdNorFile",
+     nullptr,
+     {"--model", "Counter 80", "fields", "get"},
+     "\"Counter 80\" is neither a model id"},
     {"UnknownModel",
      nullptr,
      {"--model", "nope", "fields", "get"},

@@ -103,6 +103,8 @@ def test_the_search_path_puts_a_users_file_first_and_lists_the_broken(user_confi
     assert model_files.model_folders()[:2] == [str(first), str(user_config)]
     with pytest.raises(prncfg.ModelError, match='no model "nothing" is in the model folders'):
         prncfg.load_model("nothing")
+    with pytest.raises(prncfg.ModelError, match='"Counter 80" is neither a model id'):
+        prncfg.load_model("Counter 80")
 
 
 @needs_port_library

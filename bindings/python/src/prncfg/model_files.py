@@ -449,6 +449,9 @@ def load_model(value: Any) -> Model:
             return _read_file(value)
         except FileNotFoundError:
             raise ModelError("%s: no such file" % value) from None
+    if len(value) > 64 or not _ID.fullmatch(value):
+        raise ModelError('"%s" is neither a model id (lowercase letters, digits, \'.\', \'_\' and '
+                         "'-') nor a model file (a path with / or \\, or ending in .json)" % value)
     folders = model_folders()
     for folder in folders:
         path = os.path.join(folder, value + ".json")
