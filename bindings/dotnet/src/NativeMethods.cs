@@ -19,6 +19,7 @@ namespace Prncfg
 
         static NativeMethods()
         {
+            PackageLibraries.Preload(typeof(NativeMethods).Assembly);
             NativeLibraryResolver.Register(typeof(NativeMethods).Assembly);
         }
 
