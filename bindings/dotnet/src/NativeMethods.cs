@@ -19,7 +19,6 @@ namespace Prncfg
 
         static NativeMethods()
         {
-            PackageLibraries.Preload(typeof(NativeMethods).Assembly);
             NativeLibraryResolver.Register(typeof(NativeMethods).Assembly);
         }
 

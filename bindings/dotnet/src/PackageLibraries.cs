@@ -39,7 +39,23 @@ namespace Prncfg
             return new[] { Path.Combine(assemblyFolder, native), package };
         }
 
+        private static readonly object Gate = new object();
+        private static bool done;
+
+        // Once per process, before the first call into the libraries.
         internal static void Preload(Assembly assembly)
+        {
+            lock (Gate)
+            {
+                if (!done)
+                {
+                    done = true;
+                    PreloadFrom(assembly);
+                }
+            }
+        }
+
+        private static void PreloadFrom(Assembly assembly)
         {
             try
             {
