@@ -25,6 +25,7 @@ import csv
 import gzip
 import hashlib
 import io
+import json
 import os
 import re
 import sys
@@ -61,37 +62,56 @@ _KEY = r"[A-Za-z0-9_-]+"
 _STRING = r'"(?:[^"\\]|\\.)*"'
 
 
-def _unquote(text, where):
-    try:
-        return text[1:-1].encode("latin-1", "backslashreplace").decode("unicode_escape")
-    except UnicodeDecodeError as error:
-        raise BuildError("%s: bad string %s" % (where, text)) from error
+def _parse(text, position, where):
+    """(value, next position) of one value at text[position:]: a string, true,
+    false, a list or a table on one line, of those values."""
+    while position < len(text) and text[position] in " \t":
+        position += 1
+    rest = text[position:]
+    string = re.match(_STRING, rest)
+    if string:
+        try:
+            value = json.loads(string.group(0))
+        except ValueError as error:
+            raise BuildError("%s: bad string %s" % (where, string.group(0))) from error
+        return value, position + string.end()
+    for word, value in (("true", True), ("false", False)):
+        if rest.startswith(word):
+            return value, position + len(word)
+    if rest[:1] in ("[", "{"):
+        closing = "]" if rest[0] == "[" else "}"
+        items = [] if closing == "]" else {}
+        position += 1
+        while True:
+            while position < len(text) and text[position] in " \t":
+                position += 1
+            if text[position:position + 1] == closing:
+                return items, position + 1
+            if closing == "]":
+                item, position = _parse(text, position, where)
+                items.append(item)
+            else:
+                key = re.match(_KEY, text[position:])
+                if not key:
+                    break
+                position += key.end()
+                equals = re.match(r"\s*=", text[position:])
+                if not equals:
+                    break
+                item, position = _parse(text, position + equals.end(), where)
+                items[key.group(0)] = item
+            separator = re.match(r"\s*(,|(?=[\]}]))", text[position:])
+            if not separator:
+                break
+            position += separator.end()
+    raise BuildError("%s: a value this backend does not read: %s" % (where, text.strip()))
 
 
 def _value(text, where):
-    """One value of the TOML that pyproject.toml uses: a string, a list of
-    strings, a table of strings on one line, true or false."""
-    text = text.strip()
-    if re.fullmatch(_STRING, text):
-        return _unquote(text, where)
-    if text in ("true", "false"):
-        return text == "true"
-    if text.startswith("[") and text.endswith("]"):
-        inner = text[1:-1].strip()
-        items = re.findall(r"\s*(" + _STRING + r")\s*(?:,|$)", inner)
-        if re.sub(r"\s*" + _STRING + r"\s*(?:,|$)", "", inner).strip():
-            raise BuildError("%s: only a list of strings is understood: %s" % (where, text))
-        return [_unquote(item, where) for item in items]
-    if text.startswith("{") and text.endswith("}"):
-        table = {}
-        inner = text[1:-1].strip()
-        pairs = re.findall(r"\s*(" + _KEY + r")\s*=\s*(" + _STRING + r")\s*(?:,|$)", inner)
-        if re.sub(r"\s*" + _KEY + r"\s*=\s*" + _STRING + r"\s*(?:,|$)", "", inner).strip():
-            raise BuildError("%s: only a table of strings is understood: %s" % (where, text))
-        for key, item in pairs:
-            table[key] = _unquote(item, where)
-        return table
-    raise BuildError("%s: a value this backend does not read: %s" % (where, text))
+    value, end = _parse(text, 0, where)
+    if text[end:].strip():
+        raise BuildError("%s: a value this backend does not read: %s" % (where, text.strip()))
+    return value
 
 
 def _strip_comment(line):
@@ -112,8 +132,8 @@ def _strip_comment(line):
 
 def read_toml_subset(text):
     """Reads the part of TOML that pyproject.toml uses, for Pythons without
-    tomllib (before 3.11): [tables], key = value with the values of _value,
-    lists over several lines, comments. Anything else is a BuildError."""
+    tomllib (before 3.11): [tables], key = value with the values of _parse (a
+    list may go over several lines), comments. Anything else is a BuildError."""
     document = {}
     table = document
     pending = None
