@@ -42,16 +42,17 @@ int StatusOf(const Failure& failure) {
   return 500;
 }
 
-// Runs `run` as `prncfg --json NAME` would; the document it prints,
-// success or failure, is the answer.
+// Runs `run` as `prncfg --json NAME` would, with no arguments of its own
+// (what it works on is in `run`); the document it prints, success or
+// failure, is the answer.
 Answer RunCaptured(const std::string& name, const cli::GlobalOptions& global,
-                   const std::function<int(const cli::Invocation&)>& run,
-                   const cli::Arguments& arguments = cli::Arguments()) {
+                   const std::function<int(const cli::Invocation&)>& run) {
   Answer answer;
+  const cli::Arguments none;
   cli::Output output(true, true, &answer.body);
   output.SetCommand(name);
   try {
-    run({global, arguments, output});
+    run({global, none, output});
   } catch (const Failure& failure) {
     answer.body.clear();
     output.Error(failure);
