@@ -2,10 +2,11 @@
 // ../share/prncfg/models from the installed program's and library's folders.
 #include "files/model_places.h"
 
-#include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace prncfg::host::files {
@@ -25,21 +26,46 @@ std::string Environment(const char* name) {
   return value == nullptr ? "" : value;
 }
 
-std::string ModuleFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
-    return "";
-  }
-  char resolved[PATH_MAX];
-  if (realpath(info.dli_fname, resolved) == nullptr) return "";
-  return FolderOfPath(resolved);
-}
-
 std::string ProgramFolder() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return "";
   return FolderOfPath(std::string(path, static_cast<size_t>(length)));
+}
+
+// The loaded object whose segments hold `address`: its file name, "" for
+// the program itself. dl_iterate_phdr, unlike dladdr, is as old as the
+// oldest C library the port library is built to run on.
+struct ModuleSearch {
+  uintptr_t address = 0;
+  bool found = false;
+  std::string name;
+};
+
+int FindModule(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<ModuleSearch*>(data);
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (search->address >= start && search->address < start + segment.p_memsz) {
+      search->found = true;
+      search->name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::string ModuleFolder() {
+  ModuleSearch search;
+  search.address = reinterpret_cast<uintptr_t>(&ModuleFolder);
+  dl_iterate_phdr(FindModule, &search);
+  if (!search.found) return "";
+  if (search.name.empty()) return ProgramFolder();
+  char resolved[PATH_MAX];
+  if (realpath(search.name.c_str(), resolved) == nullptr) return "";
+  return FolderOfPath(resolved);
 }
 
 std::vector<std::string> SystemModelFolders() {
@@ -59,6 +85,9 @@ std::vector<std::string> SystemModelFolders() {
     folders.push_back(folder + "/" + PRNCFG_MODELS_FROM_BINDIR);
     folders.push_back(folder + "/" + PRNCFG_MODELS_FROM_LIBDIR);
   }
+  // A bundle (the Python wheel) keeps the models beside the library.
+  const std::string library = ModuleFolder();
+  if (!library.empty()) folders.push_back(library + "/models");
   return folders;
 }
 

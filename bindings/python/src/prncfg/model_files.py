@@ -420,6 +420,8 @@ def model_folders() -> List[str]:
             # lib/ or lib/ARCH/ of the prefix whose share/ holds them.
             for up in ("..", os.path.join("..", "..")):
                 folders.append(os.path.join(library, up, "share", "prncfg", "models"))
+    # A wheel carries the shipped models beside the package.
+    folders.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "models"))
     if library:
         tree = _tree_models(library)
         if tree:
