@@ -152,10 +152,10 @@ nlohmann::ordered_json FieldListJson(const std::vector<const ModelField*>& field
          {"value", FieldValue(*field, *record)},
          {"default", field->defaultValue.empty() ? nlohmann::ordered_json(nullptr)
                                                  : nlohmann::ordered_json(field->defaultValue)},
-         {"readOnly", field->readOnly},
          {"switch", field->switchNumber},
          {"bits", field->bits},
-         {"digits", field->DigitsIn(record->bits)}});
+         {"digits", field->DigitsIn(record->bits)},
+         {"readOnly", field->readOnly}});
   }
   return list;
 }

@@ -47,7 +47,7 @@ std::vector<MemorySwitchRecord> SwitchesOfFields(const std::vector<const ModelFi
 
 // The fields among `fields` whose switch is in `records`, with their
 // values: as JSON ({"name", "label", "value", "default", "switch", "bits",
-// "digits"}, default null when none) and as lines for people.
+// "digits", "readOnly"}, default null when none) and as lines for people.
 nlohmann::ordered_json FieldListJson(const std::vector<const ModelField*>& fields,
                                      const std::vector<MemorySwitchRecord>& records);
 std::string FieldTable(const std::vector<const ModelField*>& fields,
