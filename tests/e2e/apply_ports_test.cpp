@@ -3,10 +3,13 @@
 // shows it (changed, unchanged, wouldChange, unreachable, failed with what
 // may have happened), the exit statuses, the list file's rules, and a run
 // whose dead printers cost one printer's failure time per worker, not each.
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 #include "e2e_fixture.h"
 #include "loopback_listener.h"
@@ -264,6 +267,42 @@ TEST_F(ApplyPorts, ReadsTheListFromStandardInput) {
             "shop-1  changed switch 5, read back\n"
             "1 printer: 1 changed, 0 already as wanted, 0 failed, 0 unreachable.\n");
   EXPECT_EQ(StateSwitches(state).at(5), kWanted);
+}
+
+// An interrupt lets the printers under way finish their step and starts no
+// other; every printer is still reported, and nothing is half done.
+TEST_F(ApplyPorts, AnInterruptStartsNoOtherPrinter) {
+  std::vector<std::string> states;
+  std::string list;
+  for (int i = 0; i < 6; ++i) {
+    states.push_back(dir_.File("p" + std::to_string(i) + ".json"));
+    WriteFile(states.back(), StateWith(kBefore));
+    // All but the first answer their first two writes busy: a second each.
+    list += "p" + std::to_string(i) + "\tsim:" + states.back() + (i == 0 ? "" : "?busy=2") + "\n";
+  }
+  WriteFile(list_, list);
+  ChildProcess child(Spawn{kCli, {"apply", profile_, "--ports", list_, "--jobs", "2"}, "", -1});
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(line, 10000));
+  EXPECT_EQ(line, "p0  changed switch 5, read back");
+  kill(child.pid(), SIGINT);
+  EXPECT_EQ(child.Collect(30000), 130) << child.out() << child.err();
+  EXPECT_NE(
+      child.out().find("6 printers: 1 changed, 0 already as wanted, 5 failed, 0 unreachable."),
+      std::string::npos)
+      << child.out();
+  EXPECT_NE(child.err().find("Interrupted: the printers under way finished their step"),
+            std::string::npos)
+      << child.err();
+  // The two under way are told; the three never started only in the summary.
+  std::istringstream lines(child.out());
+  int failedLines = 0;
+  for (std::string shown; std::getline(lines, shown);) {
+    failedLines += shown.find("  failed: Interrupted") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(failedLines, 2) << child.out();
+  EXPECT_EQ(StateSwitches(states[0]).at(5), kWanted);
+  for (size_t i = 1; i < states.size(); ++i) EXPECT_EQ(StateSwitches(states[i]).at(5), kBefore);
 }
 
 // Dead printers fail side by side: eight silent printers with eight workers
