@@ -103,6 +103,9 @@ def measure(network, fleet, work, rows):
     runner = Runner(fleet, work)
     size = len(fleet.printers)
     times = {}
+    # A first read of every printer, so that no way pays for the neighbour
+    # tables and the printers' first connection.
+    runner.run("apply --ports", "1", True)
     for way, switch in WAYS:
         # apply: every printer changes; audit: check mode on the applied fleet.
         times[way] = (runner.run(way, switch, False), runner.run(way, switch, True))
