@@ -103,8 +103,8 @@ def measure(network, fleet, work, rows):
     runner = Runner(fleet, work)
     size = len(fleet.printers)
     times = {}
-    # A first read of every printer, so that no way pays for the neighbour
-    # tables and the printers' first connection.
+    # A first read of every printer, so that no way pays for the printers'
+    # first connection.
     runner.run("apply --ports", "1", True)
     for way, switch in WAYS:
         # apply: every printer changes; audit: check mode on the applied fleet.

@@ -22,6 +22,7 @@ import pathlib
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -341,9 +342,27 @@ class NetFleet:
                 printer.spawn()
             for printer in self.printers:
                 printer.wait_until_listening()
+            self.warm_up()
         except BaseException:
             self.stop()
             raise
+
+    def warm_up(self):
+        """Connects to every printer once, so that the first run does not
+        pay for the switch learning where each printer is and the neighbour
+        table filling (seconds for 250 printers on a loaded machine), which
+        no test here is about."""
+        def reach(printer):
+            deadline = time.monotonic() + STARTUP_TIMEOUT_S
+            while True:
+                try:
+                    socket.create_connection((printer.address, PRINTER_PORT), timeout=2).close()
+                    return
+                except OSError:
+                    if time.monotonic() > deadline:
+                        raise RuntimeError("%s cannot be reached" % printer.name)
+                    time.sleep(0.1)
+        _each(reach, self.printers, width=32)
 
     def _wait_for(self, ready, what):
         deadline = time.monotonic() + STARTUP_TIMEOUT_S
