@@ -229,6 +229,10 @@ class ModuleArgumentsTest(unittest.TestCase):
         "info switch 0": "0 is not a switch number",
         "info unknown option": "'switch5Bit9' is not a setting",
         "info no switches": "give at least one switch number",
+        "fleet without printers": "printers lists no printer",
+        "fleet jobs 0": "jobs must be from 1 to 256, not 0",
+        "fleet port twice": "printers, line 2: the port tcp:127.0.0.1:",
+        "fleet bad bits": "must be 8 characters 0, 1 or 2",
     }
 
     @classmethod

@@ -166,7 +166,7 @@ TEST_F(ApplyPorts, ExitStatusesFollowTheWorstPrinter) {
     bool withUnreachable;
     std::vector<std::string> args;
     int status;
-    const char* summaryLine;
+    const char* shown;  // a line of stdout
   };
   const std::vector<Case> cases = {
       {"all as wanted",
@@ -208,9 +208,8 @@ TEST_F(ApplyPorts, ExitStatusesFollowTheWorstPrinter) {
     if (c.withUnreachable) list += nobody.uri() + "\n";
     const RunResult result = Apply(list, c.args);
     EXPECT_EQ(result.status, c.status) << result.out << result.err;
-    if (c.summaryLine != nullptr) {
-      EXPECT_NE(result.out.find(std::string(c.summaryLine) + "\n"), std::string::npos)
-          << result.out;
+    if (c.shown != nullptr) {
+      EXPECT_NE(result.out.find(std::string(c.shown) + "\n"), std::string::npos) << result.out;
     }
     const bool check = std::find(c.args.begin(), c.args.end(), "--check") != c.args.end();
     for (size_t i = 0; i < states.size(); ++i) {

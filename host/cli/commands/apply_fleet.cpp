@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "cli/commands/apply_profile.h"
@@ -99,7 +100,8 @@ ordered_json PrinterJson(const ListedPrinter& printer, const PrinterOutcome& out
 }
 
 // "shop-12  changed: switches 5, 8" and the like, one line per printer.
-std::string PrinterLine(const ListedPrinter& printer, const PrinterOutcome& outcome) {
+std::string PrinterLine(const ListedPrinter& printer, const PrinterOutcome& outcome,
+                        bool verified) {
   std::string line = printer.name + "  ";
   std::vector<MemorySwitchRecord> differing;
   for (const auto& s : outcome.switches) {
@@ -107,7 +109,7 @@ std::string PrinterLine(const ListedPrinter& printer, const PrinterOutcome& outc
   }
   switch (outcome.status) {
     case Status::kChanged:
-      line += "changed " + SwitchNames(differing) + ", read back";
+      line += "changed " + SwitchNames(differing) + (verified ? ", read back" : ", not read back");
       break;
     case Status::kUnchanged:
       line += "already as wanted";
@@ -212,12 +214,19 @@ int ApplyToListedPrinters(const Invocation& in, const Profile& profile) {
     // finish its step and starts no other; a second one ends the run at once.
     HeldInterrupts held(kStillInUserModeHint, false);
     for (size_t i = 0; i < jobs; ++i) {
-      workers.emplace_back([&] {
-        while (const auto index = dispatcher.Next()) {
-          dispatcher.Finished(*index, ApplyToOne(in.global, printers[*index], profile, choices));
-        }
-        dispatcher.WorkerDone();
-      });
+      try {
+        workers.emplace_back([&] {
+          while (const auto index = dispatcher.Next()) {
+            dispatcher.Finished(*index, ApplyToOne(in.global, printers[*index], profile, choices));
+          }
+          dispatcher.WorkerDone();
+        });
+      } catch (const std::system_error& error) {
+        // A system short of threads gets the run with the workers it gave.
+        if (!workers.empty()) break;
+        throw Failure(FailureKind::kPort,
+                      std::string("Cannot start a thread for the printers: ") + error.what() + ".");
+      }
     }
     std::optional<Failure> lostOutput;
     while (const auto index = dispatcher.WaitFinished(workers.size())) {
@@ -228,7 +237,7 @@ int ApplyToListedPrinters(const Invocation& in, const Profile& profile) {
                             outcome.status == Status::kWouldChange;
       if (in.output.Quiet() && !isResult) continue;
       try {
-        in.output.Text(PrinterLine(printers[*index], outcome));
+        in.output.Text(PrinterLine(printers[*index], outcome, choices.verify));
       } catch (const Failure& failure) {
         lostOutput = failure;  // the printers under way still finish
       }
@@ -247,7 +256,7 @@ int ApplyToListedPrinters(const Invocation& in, const Profile& profile) {
   }
 
   size_t counts[5] = {};
-  bool interrupted = InterruptHeld();
+  const bool interrupted = InterruptHeld();
   ordered_json list = ordered_json::array();
   for (size_t i = 0; i < printers.size(); ++i) {
     ++counts[static_cast<int>(outcomes[i]->status)];
