@@ -26,6 +26,7 @@ from fleet import Ansible  # noqa: E402
 SIZE = int(os.environ.get("PRNCFG_FLEET_SIZE", "50"))
 SCALE = float(os.environ.get("PRNCFG_TEST_TIME_SCALE", "1"))
 TIMEOUT_MS = int(1500 * SCALE)
+CONVERGING_TIMEOUT_MS = int(5000 * SCALE)
 JOBS = 16
 FORKS = 25
 PLAYBOOKS = netfleet.HERE / "playbooks"
@@ -92,37 +93,41 @@ class FaultRunTest(unittest.TestCase):
         cls.inventory = cls.fleet.write_inventory()
         cls.ports = cls.fleet.write_port_list()
 
-    def claims_by_ports(self, switch):
+    def claims_by_ports(self, switch, timeout_ms):
         profile = self.fleet.path("profile-%s.json" % switch)
         with open(profile, "w") as out:
             json.dump({"format": "prncfg-profile", "version": 1,
                        "switches": [{"number": int(switch), "bits": WANTED}]}, out)
-        run = subprocess.run([netfleet.CLI, "--json", "--timeout", str(TIMEOUT_MS), "apply",
+        run = subprocess.run([netfleet.CLI, "--json", "--timeout", str(timeout_ms), "apply",
                               profile, "--ports", self.ports, "--jobs", str(JOBS)],
                              capture_output=True, text=True, timeout=300)
         doc = json.loads(run.stdout)
         failed = doc["summary"]["failed"] + doc["summary"]["unreachable"]
         self.assertEqual(run.returncode, 1 if failed else 0, run.stderr)
         self.assertEqual(doc["ok"], failed == 0)
+        self.messages = {p["name"]: (p["error"] or {}).get("message") for p in doc["printers"]}
         return {p["name"]: claim_of_status(p["status"], p["error"]) for p in doc["printers"]}
 
-    def claims_by_fleet_module(self, switch):
+    def claims_by_fleet_module(self, switch, timeout_ms):
         run = self.ansible.playbook(PLAYBOOKS / "fleet.yml", self.inventory, extra_vars={
-            "wanted_switches": {switch: WANTED}, "prncfg_timeout": TIMEOUT_MS, "jobs": JOBS})
+            "wanted_switches": {switch: WANTED}, "prncfg_timeout": timeout_ms, "jobs": JOBS})
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         result = run.result("localhost", "fleet")["result"]
         claims = {p["name"]: claim_of_status(p["status"], p["error"]) for p in result["printers"]}
+        self.messages = {p["name"]: (p["error"] or {}).get("message") for p in result["printers"]}
         self.assertEqual(result["changed"], any(c in (CHANGED, MAY_HAVE) for c in claims.values()))
         return claims
 
-    def claims_by_module(self, switch):
+    def claims_by_module(self, switch, timeout_ms):
         run = self.ansible.playbook(PLAYBOOKS / "per_host.yml", self.inventory, forks=FORKS,
                                     extra_vars={"wanted_switches": {switch: WANTED},
-                                                "prncfg_timeout": TIMEOUT_MS})
+                                                "prncfg_timeout": timeout_ms})
         claims = {}
+        self.messages = {}
         for printer in self.fleet.printers:
             entry = run.result(printer.name, "apply")
             result = entry["result"]
+            self.messages[printer.name] = result.get("msg")
             if entry["status"] == "ok":
                 claims[printer.name] = CHANGED if result["changed"] else AS_WANTED
                 if result["changed"]:
@@ -178,7 +183,7 @@ class FaultRunTest(unittest.TestCase):
             partitioned = [self.fleet.printers[i] for i in PARTITIONED]
             start = time.monotonic()
             with netfleet.FaultSchedule(killed=killed, partitioned=partitioned):
-                claims = claims_of(switch)
+                claims = claims_of(switch, TIMEOUT_MS)
             took = time.monotonic() - start
             self.settle()
             kinds = self.check_claims(way, claims, before)
@@ -191,16 +196,19 @@ class FaultRunTest(unittest.TestCase):
             self.assertIn(claims[names[LATE]], [MAY_HAVE])
 
             # Again, with every printer back on the network: each that can
-            # change holds the profile, and every claim still holds.
+            # change holds the profile, and every claim still holds. The
+            # lossy links keep their loss: a lost SYN costs a second, two in
+            # a row three, so this run waits long enough for those.
             before = {p.name: p.state() for p in self.fleet.printers}
-            claims = claims_of(switch)
+            claims = claims_of(switch, CONVERGING_TIMEOUT_MS)
             self.settle()
             self.check_claims(way, claims, before)
             for i, printer in enumerate(self.fleet.printers):
                 if i in NEVER:
                     continue
                 with self.subTest(way=way, printer=printer.name, run="second"):
-                    self.assertIn(claims[printer.name], [CHANGED, AS_WANTED])
+                    self.assertIn(claims[printer.name], [CHANGED, AS_WANTED],
+                                  self.messages.get(printer.name))
                     self.assertEqual(printer.state()[switch], applied("00000000", WANTED))
 
 
