@@ -76,8 +76,8 @@ class PrinterError(Error):
         self.may_be_in_user_setting_mode = may_be_in_user_setting_mode
         self.partial: Dict[int, str] = dict(partial or {})
         if code is None:
-            self.name, self.meaning, self.cause = "readback", "The printer did not take the write", \
-                "printer"
+            self.name, self.cause = "readback", "printer"
+            self.meaning = "The printer did not take the write"
             text = detail or self.meaning
         else:
             self.name, self.meaning, self.cause = _RESULTS.get(code, _generated.UNKNOWN_RESULT)

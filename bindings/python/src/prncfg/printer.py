@@ -246,13 +246,24 @@ class Printer:
             raise failure
         return outcome
 
-    def _check(self, outcome: _Outcome, write: bool = False, detail: Optional[str] = None, read_back: bool = False,
-               partial: Optional[Dict[int, str]] = None) -> None:
-        """Raises for a failed call, with the flags the utility computes from the progress."""
-        if not outcome.failed:
-            if outcome.progress_error is not None:
-                raise outcome.progress_error
-            return
+    def _check(self, outcome: _Outcome, write: bool = False, detail: Optional[str] = None,
+               read_back: bool = False,
+               partial: Optional[Dict[int, str]] = None) -> Optional[BaseException]:
+        """Raises for a failed call, with the flags the utility computes from the progress.
+
+        After a call that succeeded, gives what the progress handler raised,
+        for the method to raise once its whole operation (a write and its
+        read-back) has ended.
+        """
+        if outcome.failed:
+            raise self._failure(outcome, write, detail, read_back, partial)
+        return outcome.progress_error
+
+    @staticmethod
+    def _failure(outcome: _Outcome, write: bool = False, detail: Optional[str] = None,
+                 read_back: bool = False,
+                 partial: Optional[Dict[int, str]] = None) -> PrinterError:
+        """The error of a failed call, with the flags the utility computes from the progress."""
         # A write that failed after the printer acknowledged user setting
         # mode may have had its set command sent, and left the printer in the
         # mode unless the mode was ended.
@@ -265,10 +276,17 @@ class Printer:
                       + ("; " + detail if detail else ""))
         error = PrinterError(outcome.result, detail, may_have_changed=entered or read_back,
                              may_be_in_user_setting_mode=in_user_mode, partial=partial)
-        raise error from (outcome.port_failure or outcome.progress_error)
+        # As `raise error from cause`: the port's or the handler's exception.
+        error.__cause__ = outcome.port_failure or outcome.progress_error
+        error.__suppress_context__ = True
+        return error
 
-    def _read(self, numbers: List[int], written: Optional[str] = None) -> Dict[int, str]:
-        """Reads the switches; `written` names the write this read checks, if any."""
+    def _read(self, numbers: List[int], written: Optional[str] = None
+              ) -> Tuple[Dict[int, str], Optional[BaseException]]:
+        """Reads the switches, and gives what the progress handler raised.
+
+        `written` names the write this read checks, if any.
+        """
         records = (_library.MemorySwitchRecord * len(numbers))()
         for record, number in zip(records, numbers):
             record.number = number
@@ -277,8 +295,8 @@ class Printer:
                 record.bits[index] = _KEEP
         outcome = self._run(self._core.GetMemorySwitchSettings, len(numbers), records)
         if not outcome.failed:
-            self._check(outcome)
-            return {record.number: _values.bits_text(record.bits) for record in records}
+            return ({record.number: _values.bits_text(record.bits) for record in records},
+                    self._check(outcome))
         partial: Dict[int, str] = {}
         for record in records:
             if record.bits[0] == _KEEP:
@@ -295,12 +313,16 @@ class Printer:
         elif written is not None:
             detail = ("%s was sent, but the printer's reply to the read-back could not be read, "
                       "so what it holds now is unknown" % written)
-        self._check(outcome, detail=detail, read_back=written is not None, partial=partial)
-        raise AssertionError("unreachable")  # pragma: no cover - _check raised
+        raise self._failure(outcome, detail=detail, read_back=written is not None, partial=partial)
 
-    def _verify(self, writes: List[Tuple[int, List[int]]], what: str, lead: str) -> None:
-        """Reads the written switches back; raises ReadBackError for one that holds other bits."""
-        held = self._read([number for number, _ in writes], written=what)
+    def _verify(self, writes: List[Tuple[int, List[int]]], what: str, lead: str,
+                handler_error: Optional[BaseException]) -> None:
+        """Reads the written switches back; raises ReadBackError for one that holds other bits.
+
+        Then raises what the progress handler raised during the write or the read-back.
+        """
+        held, read_error = self._read([number for number, _ in writes], written=what)
+        handler_error = handler_error or read_error
         not_held: List[Tuple[int, str, str]] = []
         for number, bits in writes:
             sent = _values.bits_text(bits)
@@ -311,6 +333,8 @@ class Printer:
             sentences = "".join(" Switch %d holds %s where %s was sent." % (n, h, s)
                                 for n, s, h in not_held)
             raise ReadBackError(lead + sentences, number, sent, have)
+        if handler_error is not None:
+            raise handler_error
 
     def read_switches(self, switches: Optional[Iterable[int]] = None) -> Dict[int, str]:
         """Reads memory switches, one request each, in the order given.
@@ -329,7 +353,10 @@ class Printer:
             PrinterError: the library's result, e.g. PRNCFG_ERR_NO_RESPONSE;
                 ``partial`` holds the switches read before it stopped.
         """
-        return self._read(_values.switch_numbers(switches))
+        bits, handler_error = self._read(_values.switch_numbers(switches))
+        if handler_error is not None:
+            raise handler_error
+        return bits
 
     def write_switches(self, switches: Mapping[int, str], verify: bool = True) -> None:
         """Writes memory switches in one set command, then reads them back.
@@ -361,12 +388,14 @@ class Printer:
             record.number = number
             for index, value in enumerate(bits):
                 record.bits[index] = value
-        self._check(self._run(self._core.SetMemorySwitchSettings, len(writes), records),
-                    write=True)
+        handler_error = self._check(
+            self._run(self._core.SetMemorySwitchSettings, len(writes), records), write=True)
         if verify:
             names = ", ".join(str(number) for number, _ in writes)
             self._verify(writes, "The write of switch%s %s" % ("es" if len(writes) > 1 else "",
-                                                              names), _WRITE_NOT_HELD)
+                                                              names), _WRITE_NOT_HELD, handler_error)
+        elif handler_error is not None:
+            raise handler_error
 
     def get_settings(self, names: Optional[Iterable[str]] = None) -> Dict[str, bool]:
         """Reads printer options by name.
@@ -387,7 +416,9 @@ class Printer:
         chosen = _values.option_names(names)
         setting = _library.PrinterSetting()
         setting.selectMask = _values.select_mask(chosen)
-        self._check(self._run(self._core.GetPrinterSetting, ctypes.byref(setting)))
+        handler_error = self._check(self._run(self._core.GetPrinterSetting, ctypes.byref(setting)))
+        if handler_error is not None:
+            raise handler_error
         return {name: bool(getattr(setting, name)) for name in chosen}
 
     def set_settings(self, values: Mapping[str, bool], skip_enter: bool = False,
@@ -420,13 +451,17 @@ class Printer:
         setting.skipExit = skip_exit
         for name, value in checked.items():
             setattr(setting, name, int(value))
-        self._check(self._run(self._core.SetPrinterSetting, ctypes.byref(setting)), write=True)
+        handler_error = self._check(self._run(self._core.SetPrinterSetting, ctypes.byref(setting)),
+                                    write=True)
         if verify and not skip_exit:
             bits_of: Dict[int, List[int]] = {}
             for name, value in checked.items():
                 number, bit = _values.option_place(name)
                 bits_of.setdefault(number, [_KEEP] * 8)[bit - 1] = _values.bit_value(name, value)
-            self._verify(sorted(bits_of.items()), "The write of the settings", _SETTINGS_NOT_HELD)
+            self._verify(sorted(bits_of.items()), "The write of the settings", _SETTINGS_NOT_HELD,
+                         handler_error)
+        elif handler_error is not None:
+            raise handler_error
 
 
 def open(uri: str, timeout_ms: int = 2000,
