@@ -51,7 +51,18 @@ namespace Prncfg.Tests
                 {
                     continue;
                 }
-                yield return new KeyValuePair<string, Action>("case " + id, () => RunCase(entry, id));
+                yield return new KeyValuePair<string, Action>("case " + id, () => RunCase(entry, id, null));
+                string[] flags = SimFlags(Text(Member(entry, "port")) ?? "sim:");
+                if (Text(Member(entry, "call")) != "open" && flags != null)
+                {
+                    yield return new KeyValuePair<string, Action>("case " + id + " over tcp", () =>
+                    {
+                        using (SimProcess sim = new SimProcess(flags))
+                        {
+                            RunCase(entry, id + " over tcp", sim.Uri);
+                        }
+                    });
+                }
                 if (Member(expect, "refused") != null)
                 {
                     yield return new KeyValuePair<string, Action>("case " + id + " sends nothing",
@@ -60,7 +71,31 @@ namespace Prncfg.Tests
             }
         }
 
-        private static void RunCase(XElement entry, string id)
+        // prncfg-sim's options for the faults of a sim: URI; null where they
+        // differ: a busy printer cannot be told over a line (it leaves the
+        // host's bytes unread instead of answering busy).
+        private static string[] SimFlags(string uri)
+        {
+            int query = uri.IndexOf('?');
+            List<string> flags = new List<string>();
+            foreach (string option in query < 0 ? new string[0] : uri.Substring(query + 1).Split('&'))
+            {
+                string[] parts = option.Split(new[] { '=' }, 2);
+                if (parts[0].StartsWith("busy"))
+                {
+                    return null;
+                }
+                flags.Add("--" + (parts[0] == "noack" ? "no-ack" : parts[0]));
+                if (parts.Length == 2)
+                {
+                    flags.Add(parts[1]);
+                }
+            }
+            return flags.ToArray();
+        }
+
+        // uri: where to reach the printer instead of the case's sim: port.
+        private static void RunCase(XElement entry, string id, string uri)
         {
             if (Text(Member(entry, "call")) == "open")
             {
@@ -71,7 +106,7 @@ namespace Prncfg.Tests
                 });
                 return;
             }
-            string port = Text(Member(entry, "port")) ?? "sim:";
+            string port = uri ?? Text(Member(entry, "port")) ?? "sim:";
             XElement timeout = Member(entry, "timeoutMs");
             using (Printer printer = Printer.Open(port, timeout == null ? 2000 : Number(timeout)))
             {

@@ -91,18 +91,49 @@ def expect(expected, run):
     assert error.get("message", "") in str(got)
 
 
+def run(case, uri):
+    timeout = {"timeout_ms": case["timeoutMs"]} if "timeoutMs" in case else {}
+    with prncfg.open(uri, **timeout) as printer:
+        expect(case["expect"], lambda: call(printer, case))
+        for step in case.get("then", []):
+            expect(step["expect"], lambda: call(printer, step))
+
+
 @needs_port_library
 @pytest.mark.parametrize("case", CASES, ids=[case["id"] for case in CASES])
 def test_case(case):
-    timeout = {"timeout_ms": case["timeoutMs"]} if "timeoutMs" in case else {}
     if case["call"] == "open":
         options = {OPTIONS[name]: value for name, value in case.get("options", {}).items()}
         expect(case["expect"], lambda: prncfg.open(*case["args"], **options).close())
         return
-    with prncfg.open(case.get("port", "sim:"), **timeout) as printer:
-        expect(case["expect"], lambda: call(printer, case))
-        for step in case.get("then", []):
-            expect(step["expect"], lambda: call(printer, step))
+    run(case, case.get("port", "sim:"))
+
+
+def sim_flags(uri):
+    """prncfg-sim's options for the faults of a sim: URI; None where they differ.
+
+    A busy printer cannot be told over a line (it leaves the host's bytes
+    unread instead of answering busy), so its cases run on sim: alone.
+    """
+    _, _, query = uri.partition("?")
+    flags = []
+    for option in filter(None, query.split("&")):
+        name, _, value = option.partition("=")
+        if name.startswith("busy"):
+            return None
+        flags += ["--" + {"noack": "no-ack"}.get(name, name)] + ([value] if value else [])
+    return flags
+
+
+OVER_TCP = [case for case in CASES
+            if case["call"] != "open" and sim_flags(case.get("port", "sim:")) is not None]
+
+
+@needs_port_library
+@pytest.mark.parametrize("case", OVER_TCP, ids=[case["id"] for case in OVER_TCP])
+def test_case_over_tcp(case, start_sim):
+    # The same case against a prncfg-sim process with the same faults.
+    run(case, start_sim(*sim_flags(case.get("port", "sim:"))).uri)
 
 
 REFUSED = [case for case in CASES if "refused" in case["expect"]]
