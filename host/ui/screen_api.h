@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "cli/output/failure.h"
 #include "cli/printer/session.h"
+#include "ports/request_target.h"
 
 namespace prncfg::ui {
 
@@ -48,17 +50,20 @@ class ScreenApi {
   Answer Options() const;
 
   // Printer operations, one at a time, on a thread of their own. `target`
-  // is the request target with its query.
-  Answer Read(const std::string& target);
+  // is the request target, its query split and decoded.
+  Answer Read(const host::RequestTarget& target);
   Answer Settings();
-  Answer Backup(const std::string& target);
-  Answer Apply(const std::string& target, const std::string& body);
+  Answer Backup(const host::RequestTarget& target);
+  Answer Apply(const host::RequestTarget& target, const std::string& body);
 
  private:
   // The options for one operation over the current port; throws a usage
   // Failure when none is chosen.
   cli::GlobalOptions OperationOptions();
-  // Marks an operation as running, for Progress(), until it returns.
+  // Runs one operation, marked as running under `label` for Progress()
+  // while it runs; a Failure is the answer of `command` that failed.
+  Answer Operation(const std::string& label, const std::string& command,
+                   const std::function<Answer()>& run);
   void Begin(const std::string& label);
   void End();
 
@@ -70,9 +75,5 @@ class ScreenApi {
   std::string label_;
   int percent_ = 0;
 };
-
-// "1,5,8" or "1-8" (and mixes, "1-3,8") as the switch numbers' texts that
-// `prncfg read` takes; throws a usage Failure for anything else.
-std::vector<std::string> SwitchListArguments(const std::string& text);
 
 }  // namespace prncfg::ui
