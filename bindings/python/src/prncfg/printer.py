@@ -124,12 +124,16 @@ class Printer:
 
     Args:
         port: the port object.
-        timeout_ms: how long a silent printer is waited for, in milliseconds.
+        timeout_ms: how long a silent printer is waited for, 1 to 600000
+            milliseconds.
         progress: called with each progress report of the library, 0 to 100,
             on the thread that runs the operation. An exception it raises is
-            raised again once the operation has ended.
+            raised again once the operation (a write with its read-back) has
+            ended.
 
-    One Printer serves one thread at a time (calls from several threads wait
+    Every argument is checked before anything is sent, and every write is
+    read back, as the utility does (docs/bindings.md, the contract every
+    binding keeps). One Printer serves one thread at a time (calls from several threads wait
     for each other); separate Printers work side by side.
     """
 
@@ -471,8 +475,8 @@ def open(uri: str, timeout_ms: int = 2000,
     Args:
         uri: ``sim:[STATEFILE][?OPTIONS]``, ``serial:DEVICE[?baud=N]``,
             ``usblp:DEVICE`` or ``tcp:HOST[:PORT]``.
-        timeout_ms: how long a silent printer is waited for, in milliseconds;
-            a TCP connection must also be made within it.
+        timeout_ms: how long a silent printer is waited for, 1 to 600000
+            milliseconds; a TCP connection must also be made within it.
         progress: called with each progress report, 0 to 100.
 
     Returns:
