@@ -107,8 +107,10 @@ namespace Prncfg.Tests
                 return;
             }
             string port = uri ?? Text(Member(entry, "port")) ?? "sim:";
+            // A case's timeout is how long a printer may take to answer:
+            // scaled to the machine, as the table's format says.
             XElement timeout = Member(entry, "timeoutMs");
-            using (Printer printer = Printer.Open(port, timeout == null ? 2000 : Number(timeout)))
+            using (Printer printer = Printer.Open(port, timeout == null ? 2000 : (int)(Number(timeout) * TimeScale())))
             {
                 Expect(Member(entry, "expect"), id, () => Call(printer, entry));
                 XElement then = Member(entry, "then");
@@ -120,6 +122,19 @@ namespace Prncfg.Tests
                     Expect(Member(current, "expect"), id + " then " + step, () => Call(printer, current));
                 }
             }
+        }
+
+        // PRNCFG_TEST_TIME_SCALE, a number from 1 to 100, as the C++ tests read it.
+        private static double TimeScale()
+        {
+            double scale;
+            string text = Environment.GetEnvironmentVariable("PRNCFG_TEST_TIME_SCALE");
+            if (!double.TryParse(text, System.Globalization.NumberStyles.Float,
+                                 System.Globalization.CultureInfo.InvariantCulture, out scale))
+            {
+                return 1;
+            }
+            return Math.Min(Math.Max(scale, 1), 100);
         }
 
         private static void RunRefusalOnRecordingPort(XElement entry, string id)

@@ -12,7 +12,7 @@ import pytest
 
 import prncfg
 
-from conftest import needs_port_library
+from conftest import needs_port_library, scaled_ms
 
 SOURCE = pathlib.Path(__file__).resolve().parents[3]
 CASES = json.loads((SOURCE / "tests" / "bindings" / "cases.json").read_text())["cases"]
@@ -92,7 +92,9 @@ def expect(expected, run):
 
 
 def run(case, uri):
-    timeout = {"timeout_ms": case["timeoutMs"]} if "timeoutMs" in case else {}
+    # A case's timeout is how long a printer may take to answer: scaled to
+    # the machine, as the table's format says.
+    timeout = {"timeout_ms": scaled_ms(case["timeoutMs"])} if "timeoutMs" in case else {}
     with prncfg.open(uri, **timeout) as printer:
         expect(case["expect"], lambda: call(printer, case))
         for step in case.get("then", []):

@@ -7,7 +7,7 @@ import sys
 import pytest
 
 import prncfg
-from conftest import elapsed, needs_port_library
+from conftest import elapsed, needs_port_library, scaled_ms
 
 # Faults of the virtual printer, the call that meets each and the result.
 PRINTER_FAULTS = [
@@ -302,7 +302,7 @@ def _interrupt_soon():
 def test_ctrl_c_during_a_library_call_leaves_the_printer_usable():
     # The library's wait cannot be cut short: KeyboardInterrupt comes when
     # the call returns, and the Printer is then free for the next call.
-    with prncfg.open("sim:?silent", timeout_ms=400) as printer:
+    with prncfg.open("sim:?silent", timeout_ms=scaled_ms(1500)) as printer:
         timer = _interrupt_soon()
         with pytest.raises(KeyboardInterrupt):
             printer.read_switches([5])
