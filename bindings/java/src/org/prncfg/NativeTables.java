@@ -1,4 +1,6 @@
-// The tables of the C headers. Generated: do not edit.
+// Written by bindings/generate/emit.py from bindings/tables.json. Do not edit:
+// after a change to the headers run
+// `cmake --build BUILD --target prncfg_binding_tables`.
 package org.prncfg;
 
 final class NativeTables {
@@ -7,20 +9,20 @@ final class NativeTables {
   static final String VERSION = "0.1.0";
 
   static final int OK = 1;
-  static final int ERR_BUILD_RESERVED = -7;
+  static final int ERR_NO_RESPONSE = -64;
+  static final int ERR_PRINTER = -50;
+  static final int ERR_BAD_RESPONSE = -9991;
+  static final int ERR_PORT = -60;
+  static final int ERR_PORT_CLOSED = -9999;
+  static final int ERR_MEMORY = -45;
+  static final int ERR_TOO_MANY_RECORDS = -9992;
+  static final int ERR_NOT_BUILT = -9997;
+  static final int ERR_PARAMETER = -25;
+  static final int ERR_UNSUPPORTED = -9995;
+  static final int ERR_ARGUMENT = -9998;
   static final int ERR_BUFFER_TOO_SMALL = -22;
   static final int ERR_NO_SWITCH_LENGTH = -24;
-  static final int ERR_PARAMETER = -25;
-  static final int ERR_MEMORY = -45;
-  static final int ERR_PRINTER = -50;
-  static final int ERR_PORT = -60;
-  static final int ERR_NO_RESPONSE = -64;
-  static final int ERR_BAD_RESPONSE = -9991;
-  static final int ERR_TOO_MANY_RECORDS = -9992;
-  static final int ERR_UNSUPPORTED = -9995;
-  static final int ERR_NOT_BUILT = -9997;
-  static final int ERR_ARGUMENT = -9998;
-  static final int ERR_PORT_CLOSED = -9999;
+  static final int ERR_BUILD_RESERVED = -7;
 
   static final int PORT_OK = 0x00000000;
   static final int PORT_NOT_OPEN = 0x80000000;
@@ -34,6 +36,7 @@ final class NativeTables {
 
   static final int BIT_KEEP = 2;
   static final int SWITCH_RECORD_SIZE = 9;
+  static final int MAX_SET_RECORDS = 7281;
   static final int SETTING_SIZE = 72;
   static final int SETTING_SELECT_MASK = 40;
   static final int SETTING_SKIP_ENTER = 44;
@@ -45,7 +48,8 @@ final class NativeTables {
   static final int PORT_WRITE_CHECK_WORD = 13;
   static final int PORT_PREPARE_HOOK_WORD = 33;
 
-  /** The sixteen options in the documented order. */
+  // Name, selection bit, switch, bit, inverted, offset in PrinterSetting, in the
+  // order the command reference lists them.
   static final OptionRow[] OPTIONS = {
     new OptionRow("switch1Bit1", 0x01000000, 1, 1, false, 24),
     new OptionRow("switch1Bit5", 0x02000000, 1, 5, false, 28),
@@ -65,6 +69,10 @@ final class NativeTables {
     new OptionRow("switch8Bit8Inverted", 0x00020000, 8, 8, true, 16),
   };
 
+  static final ResultRow UNKNOWN_RESULT =
+      new ResultRow(0, "unknown", "Not a result code of this library", "unknown");
+
+  // Code, name, meaning, cause.
   static final ResultRow[] RESULTS = {
     new ResultRow(1, "PRNCFG_OK", "Done", "none"),
     new ResultRow(-64, "PRNCFG_ERR_NO_RESPONSE", "The printer did not answer", "printer"),
@@ -83,14 +91,15 @@ final class NativeTables {
     new ResultRow(-7, "PRNCFG_ERR_BUILD_RESERVED", "An encoder reported a status that no encoder returns", "library"),
   };
 
+  // The results of opening a port: code, name, meaning.
   static final ResultRow[] PORT_RESULTS = {
-    new ResultRow(-2001, "PRNCFG_PORT_ERR_ARGUMENT", "a required argument is NULL, or *port is not NULL", "port"),
-    new ResultRow(-2002, "PRNCFG_PORT_ERR_URI", "the URI is malformed: unknown kind, bad option or value, a control character, or a kind this system lacks (usblp: on Windows)", "port"),
-    new ResultRow(-2003, "PRNCFG_PORT_ERR_NOT_FOUND", "no such device node or host", "port"),
-    new ResultRow(-2004, "PRNCFG_PORT_ERR_REFUSED", "the device or the virtual printer's state file is in use, or the host refused the connection", "port"),
-    new ResultRow(-2005, "PRNCFG_PORT_ERR_PERMISSION", "the system denied access to the device or file", "port"),
+    new ResultRow(-2001, "PRNCFG_PORT_ERR_ARGUMENT", "A required argument is NULL, or *port is not NULL", "port"),
+    new ResultRow(-2002, "PRNCFG_PORT_ERR_URI", "The URI is malformed: unknown kind, bad option or value, a control character, or a kind this system lacks (usblp: on Windows)", "port"),
+    new ResultRow(-2003, "PRNCFG_PORT_ERR_NOT_FOUND", "No such device node or host", "port"),
+    new ResultRow(-2004, "PRNCFG_PORT_ERR_REFUSED", "The device or the virtual printer's state file is in use, or the host refused the connection", "port"),
+    new ResultRow(-2005, "PRNCFG_PORT_ERR_PERMISSION", "The system denied access to the device or file", "port"),
     new ResultRow(-2006, "PRNCFG_PORT_ERR_TOO_MANY", "PRNCFG_PORT_MAX_OPEN ports are open in this process", "port"),
-    new ResultRow(-2007, "PRNCFG_PORT_ERR_OPEN", "the port could not be opened for another reason", "port"),
-    new ResultRow(-2008, "PRNCFG_PORT_ERR_MEMORY", "memory was not obtained", "port"),
+    new ResultRow(-2007, "PRNCFG_PORT_ERR_OPEN", "The port could not be opened for another reason", "port"),
+    new ResultRow(-2008, "PRNCFG_PORT_ERR_MEMORY", "Memory was not obtained", "port"),
   };
 }

@@ -8,7 +8,9 @@ package org.prncfg;
 public class PortException extends PrncfgException {
   private static final long serialVersionUID = 1L;
 
+  /** The port library's result. */
   private final int code;
+  /** The result's name. */
   private final String name;
 
   PortException(int code, String message) {
@@ -43,7 +45,7 @@ public class PortException extends PrncfgException {
         return row;
       }
     }
-    return new ResultRow(code, "unknown", "the port could not be opened", "port");
+    return new ResultRow(code, NativeTables.UNKNOWN_RESULT.name, "The port could not be opened", "port");
   }
 
   private static String describe(int code, String message) {

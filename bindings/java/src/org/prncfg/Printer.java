@@ -622,7 +622,7 @@ public final class Printer implements AutoCloseable {
       }
     }
     if (row == null) {
-      row = new ResultRow(code, "unknown", "Not a result code of this library", "unknown");
+      row = NativeTables.UNKNOWN_RESULT;
     }
     // The table's meaning of -50 covers both ways a write is refused; a read has
     // only the one.
@@ -640,15 +640,19 @@ public final class Printer implements AutoCloseable {
 
   private void onProgress(int percent) {
     lastProgress = percent;
+    // Nothing may be thrown back into the library: the first exception of a
+    // listener waits for the operation's end, and the others hear every report.
     for (ProgressListener listener : listeners) {
       try {
-        if (listenerFailure == null && listenerError == null) {
-          listener.progress(percent);
-        }
+        listener.progress(percent);
       } catch (RuntimeException e) {
-        listenerFailure = e;
+        if (listenerFailure == null) {
+          listenerFailure = e;
+        }
       } catch (Error e) {
-        listenerError = e;
+        if (listenerError == null) {
+          listenerError = e;
+        }
       }
     }
   }

@@ -18,11 +18,17 @@ import java.util.Map;
 public class PrinterException extends PrncfgException {
   private static final long serialVersionUID = 1L;
 
+  /** The library's result, 0 for a read-back. */
   private final int code;
+  /** The result's name. */
   private final String name;
+  /** What the result means. */
   private final String meaning;
+  /** The printer may be in user setting mode. */
   private final boolean inUserSettingMode;
+  /** The printer may hold other bits. */
   private final boolean changed;
+  /** The switches read before a read stopped. */
   private final Map<Integer, String> partial;
 
   PrinterException(

@@ -11,8 +11,11 @@ import java.util.Collections;
 public class ReadBackException extends PrinterException {
   private static final long serialVersionUID = 1L;
 
+  /** The switch that differs. */
   private final int switchNumber;
+  /** The bits sent to it. */
   private final String sent;
+  /** The bits it holds. */
   private final String held;
 
   ReadBackException(String message, int switchNumber, String sent, String held) {
