@@ -110,9 +110,10 @@ final class Libraries {
     return "lib" + stem + ".so.0";
   }
 
-  // The library as JNA loads it: the file that $variable names, the copy in
-  // this jar's folder for the platform, or the name that jna.library.path and
-  // the system's folders are searched for.
+  // The library as JNA loads it, in the order of docs/bindings.md: the file
+  // that $variable names, the file beside this jar, the copy in this jar's
+  // folder for the platform (linux-x86-64/, win32-x86-64/...), or the name that
+  // jna.library.path and the system's folders are searched for.
   private static String find(String stem, String variable) {
     String override = System.getenv(variable);
     if (override != null && !override.isEmpty()) {
@@ -125,6 +126,10 @@ final class Libraries {
       return override;
     }
     List<String> tried = new ArrayList<>();
+    String beside = besideTheJar(stem, tried);
+    if (beside != null) {
+      return beside;
+    }
     String bundled = extracted(stem, tried);
     if (bundled != null) {
       return bundled;
@@ -145,6 +150,27 @@ final class Libraries {
               + variable
               + " or its folder in jna.library.path",
           e);
+    }
+  }
+
+  private static String besideTheJar(String stem, List<String> tried) {
+    try {
+      java.security.CodeSource source = Libraries.class.getProtectionDomain().getCodeSource();
+      if (source == null || source.getLocation() == null) {
+        return null;
+      }
+      File location = new File(source.getLocation().toURI());
+      File folder = location.isDirectory() ? location : location.getParentFile();
+      if (folder == null) {
+        return null;
+      }
+      File file = new File(folder, fileName(stem));
+      tried.add(file.getPath());
+      return file.isFile() ? file.getAbsolutePath() : null;
+    } catch (java.net.URISyntaxException | IllegalArgumentException | SecurityException e) {
+      // A jar that is not a file (inside another archive, on the network) has
+      // no folder to look in.
+      return null;
     }
   }
 

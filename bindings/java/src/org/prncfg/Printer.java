@@ -295,7 +295,8 @@ public final class Printer implements AutoCloseable {
    *
    * @param switches switch number (1 to 255) to 8 characters, bit 8 first: {@code
    *     0} or {@code 1} sets a bit, {@code 2} leaves it as it is, so {@code
-   *     Map.of(5, "22222122")} sets bit 3 of switch 5 alone
+   *     Map.of(5, "22222122")} sets bit 3 of switch 5 alone; a switch given all
+   *     {@code 2} is left out, and with nothing left nothing is sent
    * @param verify read the switches back and compare them with what was sent, as
    *     the utility does; false skips it for a caller that knows its printer
    * @throws NullPointerException {@code switches}, a number or bits are null
@@ -309,6 +310,15 @@ public final class Printer implements AutoCloseable {
    */
   public synchronized void writeSwitches(Map<Integer, String> switches, boolean verify) {
     TreeMap<Integer, byte[]> writes = Values.switchWrites(switches);
+    // An entry that leaves every bit as it is needs no write; with none left the
+    // printer is not even contacted, as with the utility.
+    writes.values().removeIf(Values::keepsEveryBit);
+    if (writes.isEmpty()) {
+      if (closed) {
+        throw new IllegalStateException("the printer is closed");
+      }
+      return;
+    }
     Memory records = new Memory((long) writes.size() * NativeTables.SWITCH_RECORD_SIZE);
     int offset = 0;
     for (Map.Entry<Integer, byte[]> entry : writes.entrySet()) {
@@ -512,13 +522,14 @@ public final class Printer implements AutoCloseable {
       for (int c = 0; c < 8; ++c) {
         if (want.charAt(c) != '2' && want.charAt(c) != have.charAt(c)) {
           throw new ReadBackException(
-              "The printer did not take the write: read back, switch "
+              "The printer did not take the write: read back, its switches do not hold the bits"
+                  + " sent (bits 8..1, 2 = left as it was). Switch "
                   + entry.getKey()
                   + " holds "
                   + have
                   + " where "
                   + want
-                  + " was sent (bits 8..1, 2 = left as it was).",
+                  + " was sent.",
               entry.getKey(),
               want,
               have);

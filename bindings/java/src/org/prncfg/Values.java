@@ -21,7 +21,7 @@ final class Values {
   static int timeout(int timeoutMs) {
     if (timeoutMs < 1 || timeoutMs > MAX_TIMEOUT_MS) {
       throw new IllegalArgumentException(
-          "timeoutMs must be 1 to " + MAX_TIMEOUT_MS + " milliseconds, not " + timeoutMs);
+          "timeoutMs must be between 1 and " + MAX_TIMEOUT_MS + " milliseconds, not " + timeoutMs);
     }
     return timeoutMs;
   }
@@ -32,7 +32,7 @@ final class Values {
     }
     if (number < 1 || number > 255) {
       throw new IllegalArgumentException(
-          "switch " + number + " does not exist; switches are numbered 1 to 255");
+          "switch " + number + " does not exist: switch numbers must be between 1 and 255");
     }
     return number;
   }
@@ -49,7 +49,7 @@ final class Values {
     for (int number : numbers) {
       switchNumber(number);
       if (!seen.add(number)) {
-        throw new IllegalArgumentException("switch " + number + " is named twice; name it once");
+        throw new IllegalArgumentException("switch " + number + " is given twice; name it once");
       }
     }
     return numbers.clone();
@@ -64,9 +64,10 @@ final class Values {
       throw new IllegalArgumentException(
           "switch "
               + number
-              + ": \""
+              + ": the bits must be 8 characters 0, 1 or 2 (bit 8 first, 2 leaves a bit as it"
+              + " is), not \""
               + text
-              + "\" is not 8 characters 0, 1 or 2 (bit 8 first, 2 leaves a bit as it is)");
+              + "\"");
     }
     byte[] bits = new byte[8];
     for (int i = 0; i < 8; ++i) {
@@ -81,7 +82,7 @@ final class Values {
       throw new NullPointerException("switches is null");
     }
     if (switches.isEmpty()) {
-      throw new IllegalArgumentException("no switch given");
+      throw new IllegalArgumentException("name at least one switch to write");
     }
     TreeMap<Integer, byte[]> writes = new TreeMap<>();
     for (Map.Entry<Integer, String> entry : switches.entrySet()) {
@@ -89,6 +90,15 @@ final class Values {
       writes.put(number, bitValues(number, entry.getValue()));
     }
     return writes;
+  }
+
+  static boolean keepsEveryBit(byte[] bits) {
+    for (byte bit : bits) {
+      if (bit != NativeTables.BIT_KEEP) {
+        return false;
+      }
+    }
+    return true;
   }
 
   /** Bit values 1 to 8 as the utility prints them: 8 characters, bit 8 first. */
@@ -148,7 +158,7 @@ final class Values {
     for (String name : names) {
       OptionRow row = option(name);
       if (chosen.contains(row)) {
-        throw new IllegalArgumentException(name + " is named twice; name it once");
+        throw new IllegalArgumentException(name + " is given twice; name it once");
       }
       chosen.add(row);
     }
@@ -164,7 +174,7 @@ final class Values {
       throw new NullPointerException("values is null");
     }
     if (values.isEmpty()) {
-      throw new IllegalArgumentException("no setting given");
+      throw new IllegalArgumentException("name at least one setting to write");
     }
     LinkedHashMap<OptionRow, Boolean> chosen = new LinkedHashMap<>();
     for (Map.Entry<String, Boolean> entry : values.entrySet()) {
