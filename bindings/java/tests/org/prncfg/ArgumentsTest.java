@@ -1,14 +1,14 @@
-// Refusals before anything is sent: a port that fails the test if it is
-// called stands behind every printer here.
+// Refusals reach no port: a port that fails the test if it is called stands
+// behind every printer here. (What is refused, and with which words, is in
+// the shared case table: CasesTest.)
 package org.prncfg;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 import java.util.HashMap;
-import java.util.LinkedHashMap;
+import java.util.List;
 import java.util.Map;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
@@ -32,85 +32,50 @@ class ArgumentsTest {
         }
       };
 
-  private static <T extends Throwable> T refused(Class<T> kind, Executable call) {
-    return assertThrows(kind, call);
+  @Test
+  void aRefusedCallSendsNothing() {
+    try (Printer printer = Printer.over(UNTOUCHABLE)) {
+      Map<Integer, String> nullBits = new HashMap<>();
+      nullBits.put(5, null);
+      Map<String, Boolean> nullState = new HashMap<>();
+      nullState.put("switch5Bit3", null);
+      List<Executable> illegal =
+          List.of(
+              () -> printer.readSwitches(5, 256),
+              () -> printer.readSwitches(5, 5),
+              () -> printer.writeSwitches(Map.of(5, "2222212")),
+              () -> printer.writeSwitches(Map.of()),
+              () -> printer.getSettings("switch5bit3"),
+              () -> printer.setSettings(Map.of("switch8Bit1", true, "switch8Bit1Inverted", true)));
+      for (Executable call : illegal) {
+        assertThrows(IllegalArgumentException.class, call);
+      }
+      List<Executable> nulls =
+          List.of(
+              () -> printer.readSwitches((int[]) null),
+              () -> printer.writeSwitches(nullBits),
+              () -> printer.getSettings((String) null),
+              () -> printer.setSettings(nullState),
+              () -> printer.addProgressListener(null));
+      for (Executable call : nulls) {
+        assertThrows(NullPointerException.class, call);
+      }
+      // A write that leaves every bit as it is needs no printer at all.
+      printer.writeSwitches(Map.of(5, "22222222", 6, "22222222"));
+    }
   }
 
   @Test
-  void timeoutsOutsideOneToSixHundredThousandAreRefused() {
+  void theTimeoutOfAnOwnPortIsCheckedAndDefaultsToTwoSeconds() {
     for (int timeout : new int[] {0, -1, 600001}) {
-      IllegalArgumentException e =
-          refused(IllegalArgumentException.class, () -> Printer.over(UNTOUCHABLE, timeout));
-      assertTrue(e.getMessage().contains("timeoutMs"), e.getMessage());
-      refused(IllegalArgumentException.class, () -> Printer.open("sim:", timeout));
+      assertThrows(IllegalArgumentException.class, () -> Printer.over(UNTOUCHABLE, timeout));
     }
+    assertThrows(NullPointerException.class, () -> Printer.over(null));
     try (Printer printer = Printer.over(UNTOUCHABLE, 600000)) {
       assertEquals(600000, printer.timeoutMs());
     }
     try (Printer printer = Printer.over(UNTOUCHABLE)) {
       assertEquals(2000, printer.timeoutMs());
-    }
-  }
-
-  @Test
-  void badSwitchNumbersAndBitsAreRefused() {
-    try (Printer printer = Printer.over(UNTOUCHABLE)) {
-      refused(IllegalArgumentException.class, () -> printer.readSwitches(0));
-      refused(IllegalArgumentException.class, () -> printer.readSwitches(256));
-      IllegalArgumentException twice =
-          refused(IllegalArgumentException.class, () -> printer.readSwitches(5, 1, 5));
-      assertTrue(twice.getMessage().contains("switch 5"), twice.getMessage());
-      refused(NullPointerException.class, () -> printer.readSwitches((int[]) null));
-      for (String bits : new String[] {"2222212", "222221222", "22222132", "0000000x", ""}) {
-        IllegalArgumentException e =
-            refused(IllegalArgumentException.class, () -> printer.writeSwitches(Map.of(5, bits)));
-        assertTrue(e.getMessage().startsWith("switch 5"), e.getMessage());
-      }
-      refused(IllegalArgumentException.class, () -> printer.writeSwitches(Map.of(0, "22222222")));
-      refused(IllegalArgumentException.class, () -> printer.writeSwitches(Map.of()));
-      Map<Integer, String> nullBits = new HashMap<>();
-      nullBits.put(5, null);
-      refused(NullPointerException.class, () -> printer.writeSwitches(nullBits));
-    }
-  }
-
-  @Test
-  void unknownOptionsAreRefusedWithTheNearestName() {
-    try (Printer printer = Printer.over(UNTOUCHABLE)) {
-      IllegalArgumentException caseOff =
-          refused(IllegalArgumentException.class, () -> printer.getSettings("Switch5bit3"));
-      assertTrue(caseOff.getMessage().contains("did you mean switch5Bit3?"), caseOff.getMessage());
-      IllegalArgumentException typo =
-          refused(
-              IllegalArgumentException.class,
-              () -> printer.setSettings(Map.of("switch8Bit6Invertd", true)));
-      assertTrue(typo.getMessage().contains("did you mean switch8Bit6Inverted?"), typo.getMessage());
-      IllegalArgumentException far =
-          refused(IllegalArgumentException.class, () -> printer.getSettings("cutter"));
-      assertTrue(far.getMessage().contains("switch1Bit1"), far.getMessage());
-      refused(IllegalArgumentException.class, () -> printer.getSettings("switch5Bit3", "switch5Bit3"));
-    }
-  }
-
-  @Test
-  void twoOptionsAskingForDifferentValuesOfOneBitAreRefused() {
-    try (Printer printer = Printer.over(UNTOUCHABLE)) {
-      String[][] conflicts = {
-        {"switch6Bit1", "true", "switch6Bit1Alt", "false"},
-        {"switch8Bit1", "true", "switch8Bit1Inverted", "true"},
-        {"switch8Bit8Inverted", "false", "switch8Bit8", "false"},
-      };
-      for (String[] pair : conflicts) {
-        for (int first = 0; first < 2; ++first) {
-          Map<String, Boolean> values = new LinkedHashMap<>();
-          int second = 1 - first;
-          values.put(pair[2 * first], Boolean.valueOf(pair[2 * first + 1]));
-          values.put(pair[2 * second], Boolean.valueOf(pair[2 * second + 1]));
-          IllegalArgumentException e =
-              refused(IllegalArgumentException.class, () -> printer.setSettings(values));
-          assertTrue(e.getMessage().contains("give one of them"), e.getMessage());
-        }
-      }
     }
   }
 }
