@@ -86,8 +86,7 @@ final class Libraries {
   static Ports ports() {
     Ports loaded = ports;
     if (loaded == null) {
-      // libprncfg-port links libprncfg: loading that first lets the loader find
-      // it by its name wherever it came from.
+      // Every printer needs the engine: a missing libprncfg is reported first.
       core();
       synchronized (Libraries.class) {
         if (ports == null) {

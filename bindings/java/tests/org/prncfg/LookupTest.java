@@ -26,11 +26,16 @@ class LookupTest {
 
   private static String run(Map<String, String> environment, String... javaOptions)
       throws Exception {
+    return runWith(System.getenv("PRNCFG_TEST_CLASS_PATH"), environment, javaOptions);
+  }
+
+  private static String runWith(
+      String classPath, Map<String, String> environment, String... javaOptions) throws Exception {
     List<String> command = new ArrayList<>();
     command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
     command.addAll(List.of(javaOptions));
     command.add("-cp");
-    command.add(System.getenv("PRNCFG_TEST_CLASS_PATH"));
+    command.add(classPath);
     command.add(LookupTest.class.getName());
     ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
     builder.environment().remove("PRNCFG_LIBRARY");
@@ -68,6 +73,22 @@ class LookupTest {
     assertTrue(
         wrong.startsWith("PrncfgException: PRNCFG_LIBRARY=/nonexistent/libprncfg.so.0 could not be loaded"),
         wrong);
+  }
+
+  @Test
+  void theJarsFolderForThePlatformServesWhenNothingElseDoes() throws Exception {
+    // The binding's classes from the jar that carries the libraries, instead of
+    // the plain jar; nothing else names a library.
+    List<String> classPath = new ArrayList<>();
+    classPath.add(System.getenv("PRNCFG_TEST_NATIVE_JAR"));
+    for (String entry : System.getenv("PRNCFG_TEST_CLASS_PATH").split(File.pathSeparator)) {
+      if (!entry.endsWith(Paths.get("bindings", "java", "prncfg-" + NativeTables.VERSION + ".jar").toString())) {
+        classPath.add(entry);
+      }
+    }
+    assertEquals(
+        "read {5=00000000}",
+        runWith(String.join(File.pathSeparator, classPath), Map.of(), "-Djna.library.path=/nonexistent"));
   }
 
   @Test
