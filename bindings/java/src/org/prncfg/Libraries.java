@@ -106,6 +106,10 @@ final class Libraries {
     if (Platform.isMac()) {
       return "lib" + stem + ".0.dylib";
     }
+    if (Platform.isAndroid()) {
+      // An app's native libraries are unversioned files of its own lib folder.
+      return "lib" + stem + ".so";
+    }
     return "lib" + stem + ".so.0";
   }
 
