@@ -235,4 +235,15 @@ class FaultsTest {
       assertInstanceOf(IOException.class, e.getCause());
     }
   }
+
+  @Test
+  void aSocketTheProgramClosedIsAPortFailure() throws Exception {
+    Socket socket = rig.serve(Map.of()).connect();
+    try (Printer printer = Printer.over(new SocketPort(socket))) {
+      socket.close();
+      PrinterException e = assertThrows(PrinterException.class, () -> printer.readSwitches(1));
+      assertEquals(-60, e.code());
+      assertInstanceOf(IOException.class, e.getCause());
+    }
+  }
 }
