@@ -326,7 +326,7 @@ public final class Printer implements AutoCloseable {
       records.write(offset + 1, entry.getValue(), 0, 8);
       offset += NativeTables.SWITCH_RECORD_SIZE;
     }
-    run(() -> core.SetMemorySwitchSettings(resources.engine, writes.size(), records), true, true);
+    run(() -> core.SetMemorySwitchSettings(resources.engine, writes.size(), records), true);
     if (verify) {
       Map<Integer, String> sent = new LinkedHashMap<>();
       for (Map.Entry<Integer, byte[]> entry : writes.entrySet()) {
@@ -357,7 +357,7 @@ public final class Printer implements AutoCloseable {
       mask |= row.selectBit;
     }
     setting.setInt(NativeTables.SETTING_SELECT_MASK, mask);
-    run(() -> core.GetPrinterSetting(resources.engine, setting), false, true);
+    run(() -> core.GetPrinterSetting(resources.engine, setting), false);
     Map<String, Boolean> states = new LinkedHashMap<>();
     for (OptionRow row : chosen) {
       states.put(row.name, setting.getInt(row.offset) != 0);
@@ -413,7 +413,7 @@ public final class Printer implements AutoCloseable {
     setting.setInt(NativeTables.SETTING_SELECT_MASK, mask);
     setting.setByte(NativeTables.SETTING_SKIP_ENTER, (byte) (skipEnter ? 1 : 0));
     setting.setByte(NativeTables.SETTING_SKIP_EXIT, (byte) (skipExit ? 1 : 0));
-    run(() -> core.SetPrinterSetting(resources.engine, setting), true, !skipExit);
+    run(() -> core.SetPrinterSetting(resources.engine, setting), true);
     if (verify && !skipExit) {
       // What each option's switch should hold: its bit as asked, the others left.
       Map<Integer, char[]> sent = new TreeMap<>();
@@ -504,7 +504,7 @@ public final class Printer implements AutoCloseable {
               + numbers[0]
               + " gave no answer when read back, so the printer may not have it.";
     }
-    finish(result, false, true, readBack, bits, hint);
+    finish(result, false, readBack, bits, hint);
     return bits;
   }
 
@@ -538,9 +538,9 @@ public final class Printer implements AutoCloseable {
     }
   }
 
-  private void run(Operation operation, boolean write, boolean leavesUserMode) {
+  private void run(Operation operation, boolean write) {
     int result = start(operation);
-    finish(result, write, leavesUserMode, false, Collections.emptyMap(), "");
+    finish(result, write, false, Collections.emptyMap(), "");
   }
 
   // Runs one library call; the caller holds the printer's lock.
@@ -570,7 +570,6 @@ public final class Printer implements AutoCloseable {
   private void finish(
       int result,
       boolean write,
-      boolean leavesUserMode,
       boolean readBack,
       Map<Integer, String> partial,
       String hint) {
