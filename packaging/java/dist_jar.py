@@ -12,10 +12,10 @@ on both Windows architectures.
 
 `make` takes each FOLDER's libraries (linux-x86-64: libprncfg.so.0 and
 libprncfg-port.so.0) from the DIRs given for it; a FOLDER may be given more
-than once. `check` fails unless the jar holds the binding's
-classes and each FOLDER (default: all three) with both libraries, each built
-for its folder's machine (ELF e_machine, PE Machine), and every DLL a folder
-holds imports only DLLs of that folder or of Windows itself.
+than once. `check` fails unless the jar holds the binding's classes, as
+Java 11 bytecode, and each FOLDER (default: all three) with both libraries,
+each built for its folder's machine (ELF e_machine, PE Machine), and every
+DLL a folder holds imports only DLLs of that folder or of Windows itself.
 """
 
 import pathlib
@@ -29,6 +29,7 @@ FOLDERS = {
     "win32-x86": (("prncfg.dll", "prncfg-port.dll"), ("pe", 0x14C)),
     "win32-x86-64": (("prncfg.dll", "prncfg-port.dll"), ("pe", 0x8664)),
 }
+JAVA_11 = 55
 # Where make finds each library of a Linux build folder: its soname's file.
 LINUX_SOURCES = {"libprncfg.so": "libprncfg.so.0", "libprncfg-port.so": "libprncfg-port.so.0"}
 # DLLs every Windows has (and the C runtime's API sets).
@@ -150,6 +151,12 @@ def check(arguments):
         names = set(jar.namelist())
         if "org/prncfg/Printer.class" not in names:
             problems.append("no org/prncfg/Printer.class")
+        else:
+            # Class files of Java 11 carry major version 55.
+            major = struct.unpack(">H", jar.read("org/prncfg/Printer.class")[6:8])[0]
+            if major != JAVA_11:
+                problems.append("org/prncfg/Printer.class is of class file version %d, not %d"
+                                % (major, JAVA_11))
         for folder in wanted:
             libraries, (kind, machine) = FOLDERS[folder]
             held = {name.split("/", 1)[1].lower() for name in names
