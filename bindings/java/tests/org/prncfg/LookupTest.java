@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.File;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -48,6 +49,10 @@ class LookupTest {
     return output.trim();
   }
 
+  private static String plainJar() {
+    return Paths.get("bindings", "java", "prncfg-" + NativeTables.VERSION + ".jar").toString();
+  }
+
   private static String library(String stem) {
     for (String folder : System.getenv("PRNCFG_TEST_LIBRARY_PATH").split(File.pathSeparator)) {
       Path file = Paths.get(folder, Libraries.fileName(stem));
@@ -82,13 +87,42 @@ class LookupTest {
     List<String> classPath = new ArrayList<>();
     classPath.add(System.getenv("PRNCFG_TEST_NATIVE_JAR"));
     for (String entry : System.getenv("PRNCFG_TEST_CLASS_PATH").split(File.pathSeparator)) {
-      if (!entry.endsWith(Paths.get("bindings", "java", "prncfg-" + NativeTables.VERSION + ".jar").toString())) {
+      if (!entry.endsWith(plainJar())) {
         classPath.add(entry);
       }
     }
     assertEquals(
         "read {5=00000000}",
         runWith(String.join(File.pathSeparator, classPath), Map.of(), "-Djna.library.path=/nonexistent"));
+  }
+
+  @Test
+  void theLibrariesBesideTheJarAreFound() throws Exception {
+    Path folder = Files.createTempDirectory("prncfg-beside");
+    try {
+      List<String> classPath = new ArrayList<>();
+      for (String entry : System.getenv("PRNCFG_TEST_CLASS_PATH").split(File.pathSeparator)) {
+        if (entry.endsWith(plainJar())) {
+          Path copy = folder.resolve("prncfg.jar");
+          Files.copy(Paths.get(entry), copy);
+          entry = copy.toString();
+        }
+        classPath.add(entry);
+      }
+      for (String stem : new String[] {"prncfg", "prncfg-port"}) {
+        Files.copy(Paths.get(library(stem)), folder.resolve(Libraries.fileName(stem)));
+      }
+      assertEquals(
+          "read {5=00000000}",
+          runWith(String.join(File.pathSeparator, classPath), Map.of(), "-Djna.library.path=/nonexistent"));
+    } finally {
+      try (var files = Files.list(folder)) {
+        for (Path file : (Iterable<Path>) files::iterator) {
+          Files.delete(file);
+        }
+      }
+      Files.delete(folder);
+    }
   }
 
   @Test

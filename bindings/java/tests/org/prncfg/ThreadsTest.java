@@ -74,6 +74,41 @@ class ThreadsTest {
   }
 
   @Test
+  void aPrinterNeverClosedGivesBackItsPortWhenCollected() throws Exception {
+    // Even one whose listener threw: nothing the engine calls may keep it alive.
+    for (int i = 0; i < 32; ++i) {
+      Printer printer = Printer.open("sim:");
+      printer.addProgressListener(
+          percent -> {
+            throw new IllegalStateException("listener");
+          });
+      assertThrows(IllegalStateException.class, () -> printer.readSwitches(1));
+    }
+    // Every one of the 32 slots comes back, so the other tests find them free.
+    long deadline = System.nanoTime() + 20_000_000_000L;
+    while (true) {
+      System.gc();
+      List<Printer> reopened = new ArrayList<>();
+      try {
+        for (int i = 0; i < 32; ++i) {
+          reopened.add(Printer.open("sim:"));
+        }
+        return;
+      } catch (PortException e) {
+        assertEquals("PRNCFG_PORT_ERR_TOO_MANY", e.name());
+        if (System.nanoTime() > deadline) {
+          throw e;
+        }
+        Thread.sleep(50);
+      } finally {
+        for (Printer printer : reopened) {
+          printer.close();
+        }
+      }
+    }
+  }
+
+  @Test
   void thePortLibraryHoldsThirtyTwoOpenPorts() throws Exception {
     List<Printer> open = new ArrayList<>();
     try {
