@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Collections.ObjectModel;
+using System.Runtime.CompilerServices;
 using System.Runtime.ExceptionServices;
 using System.Text;
 
@@ -85,7 +86,15 @@ namespace Prncfg
             {
                 throw new ArgumentOutOfRangeException("timeoutMs", timeoutMs, "The timeout cannot be negative.");
             }
-            byte[] uriBytes = Terminated(uri);
+            PackageLibraries.Preload(typeof(Printer).Assembly);
+            return OpenPort(Terminated(uri), timeoutMs);
+        }
+
+        // Mono binds a method's P/Invokes when it compiles the method, so the
+        // calls are in a method of their own, compiled after the preload.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static Printer OpenPort(byte[] uriBytes, int timeoutMs)
+        {
             byte[] message = new byte[512];
             PortHandle port;
             int result = NativeMethods.PrncfgPortOpen(uriBytes, (uint)timeoutMs, out port, message,
