@@ -24,6 +24,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Assumptions;
+import org.junit.jupiter.api.DynamicContainer;
 import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.TestFactory;
 
@@ -36,16 +37,38 @@ class CasesTest {
   }
 
   @TestFactory
-  Stream<DynamicTest> everyCaseOfTheTable() throws Exception {
-    List<DynamicTest> tests = new ArrayList<>();
+  Stream<DynamicContainer> everyCaseOfTheTable() throws Exception {
+    List<DynamicContainer> cases = new ArrayList<>();
     for (JsonElement element : table().getAsJsonArray("cases")) {
       JsonObject entry = element.getAsJsonObject();
-      tests.add(DynamicTest.dynamicTest(entry.get("id").getAsString(), () -> run(entry)));
+      List<DynamicTest> ways = new ArrayList<>();
+      ways.add(DynamicTest.dynamicTest("sim:", () -> run(entry, false)));
+      // The same faults served by prncfg-sim over TCP, but for the busy ones,
+      // which a line shows differently, and for open, which names its own URI.
+      String port = entry.has("port") ? entry.get("port").getAsString() : "sim:";
+      if (!entry.get("call").getAsString().equals("open") && !port.contains("busy")) {
+        ways.add(DynamicTest.dynamicTest("prncfg-sim", () -> run(entry, true)));
+      }
+      if (refusal(entry.getAsJsonObject("expect"))) {
+        ways.add(DynamicTest.dynamicTest("own port", () -> refusedBeforeThePort(entry)));
+      }
+      cases.add(DynamicContainer.dynamicContainer(entry.get("id").getAsString(), ways));
     }
-    return tests.stream();
+    return cases.stream();
   }
 
-  private static void run(JsonObject entry) throws Exception {
+  private static boolean refusal(JsonObject expect) {
+    return expect.has("refused") && !expect.get("refused").getAsString().equals("type");
+  }
+
+  // The case's timeout, stretched for a loaded machine as every test's waits are.
+  private static int timeout(JsonObject entry) {
+    String scale = System.getenv("PRNCFG_TEST_TIME_SCALE");
+    double factor = scale == null || scale.isEmpty() ? 1.0 : Double.parseDouble(scale);
+    return (int) Math.round(entry.get("timeoutMs").getAsInt() * Math.max(1.0, factor));
+  }
+
+  private static void run(JsonObject entry, boolean served) throws Exception {
     if (entry.getAsJsonObject("expect").has("refused")
         && entry.getAsJsonObject("expect").get("refused").getAsString().equals("type")) {
       Assumptions.abort("Java's compiler refuses a value of the wrong type");
@@ -55,17 +78,72 @@ class CasesTest {
       return;
     }
     String uri = entry.has("port") ? entry.get("port").getAsString() : "sim:";
+    Sim server = null;
+    if (served) {
+      List<String> options = new ArrayList<>();
+      int query = uri.indexOf('?');
+      if (query >= 0) {
+        for (String fault : uri.substring(query + 1).split("&")) {
+          String[] nameValue = fault.split("=", 2);
+          options.add("--" + nameValue[0]);
+          if (nameValue.length == 2) {
+            options.add(nameValue[1]);
+          }
+        }
+      }
+      server = new Sim(options.toArray(new String[0]));
+      uri = server.uri;
+    }
     try (Printer printer =
-        entry.has("timeoutMs")
-            ? Printer.open(uri, entry.get("timeoutMs").getAsInt())
-            : Printer.open(uri)) {
+        entry.has("timeoutMs") ? Printer.open(uri, timeout(entry)) : Printer.open(uri)) {
       step(printer, entry);
       if (entry.has("then")) {
         for (JsonElement then : entry.getAsJsonArray("then")) {
           step(printer, then.getAsJsonObject());
         }
       }
+    } finally {
+      if (server != null) {
+        server.close();
+      }
     }
+  }
+
+  // A refused call is refused over a port of the program's own too, and the
+  // port hears nothing of it.
+  private static void refusedBeforeThePort(JsonObject entry) {
+    List<String> calls = new ArrayList<>();
+    PrinterPort recording =
+        new PrinterPort() {
+          @Override
+          public int read(byte[] buffer, int timeoutMs) {
+            calls.add("read");
+            return 0;
+          }
+
+          @Override
+          public int write(byte[] data, int length, int timeoutMs) {
+            calls.add("write");
+            return length;
+          }
+
+          @Override
+          public void prepare() {
+            calls.add("prepare");
+          }
+        };
+    if (entry.get("call").getAsString().equals("open")) {
+      JsonObject options = entry.has("options") ? entry.getAsJsonObject("options") : new JsonObject();
+      if (options.has("timeoutMs")) {
+        int timeoutMs = options.get("timeoutMs").getAsInt();
+        assertThrows(IllegalArgumentException.class, () -> Printer.over(recording, timeoutMs));
+      }
+    } else {
+      try (Printer printer = Printer.over(recording)) {
+        step(printer, entry);
+      }
+    }
+    assertEquals(List.of(), calls);
   }
 
   private interface Call {
