@@ -1,6 +1,6 @@
-// Refusals reach no port: a port that fails the test if it is called stands
-// behind every printer here. (What is refused, and with which words, is in
-// the shared case table: CasesTest.)
+// Null arguments and what else the shared case table (CasesTest, which also
+// runs every refusal over a port of its own) cannot say: a port that fails the
+// test if it is called stands behind every printer here.
 package org.prncfg;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -33,23 +33,12 @@ class ArgumentsTest {
       };
 
   @Test
-  void aRefusedCallSendsNothing() {
+  void nullsAreRefusedAndANoOpWriteSendsNothing() {
     try (Printer printer = Printer.over(UNTOUCHABLE)) {
       Map<Integer, String> nullBits = new HashMap<>();
       nullBits.put(5, null);
       Map<String, Boolean> nullState = new HashMap<>();
       nullState.put("switch5Bit3", null);
-      List<Executable> illegal =
-          List.of(
-              () -> printer.readSwitches(5, 256),
-              () -> printer.readSwitches(5, 5),
-              () -> printer.writeSwitches(Map.of(5, "2222212")),
-              () -> printer.writeSwitches(Map.of()),
-              () -> printer.getSettings("switch5bit3"),
-              () -> printer.setSettings(Map.of("switch8Bit1", true, "switch8Bit1Inverted", true)));
-      for (Executable call : illegal) {
-        assertThrows(IllegalArgumentException.class, call);
-      }
       List<Executable> nulls =
           List.of(
               () -> printer.readSwitches((int[]) null),
