@@ -43,19 +43,20 @@ namespace Prncfg
         private static bool done;
 
         // Once per process, before the first call into the libraries.
-        internal static void Preload(Assembly assembly)
+        // named: the libraries a variable named, loaded already by NativeLoader.
+        internal static void Preload(Assembly assembly, bool engineNamed, bool portNamed)
         {
             lock (Gate)
             {
                 if (!done)
                 {
                     done = true;
-                    PreloadFrom(assembly);
+                    PreloadFrom(assembly, engineNamed, portNamed);
                 }
             }
         }
 
-        private static void PreloadFrom(Assembly assembly)
+        private static void PreloadFrom(Assembly assembly, bool engineNamed, bool portNamed)
         {
             try
             {
@@ -80,8 +81,13 @@ namespace Prncfg
                     {
                         continue;
                     }
-                    foreach (string name in names)
+                    for (int i = 0; i < names.Length; ++i)
                     {
+                        if (i == 0 ? engineNamed : portNamed)
+                        {
+                            continue;
+                        }
+                        string name = names[i];
                         string path = Path.GetFullPath(Path.Combine(folder, name));
                         if (File.Exists(path))
                         {
