@@ -143,7 +143,9 @@ TEST_P(Fields, AProfileNamesFieldsOfItsModel) {
                                     {"label", "Paper width"},
                                     {"before", "80 mm"},
                                     {"after", "80 mm"},
-                                    {"changed", false}}));
+                                    {"changed", false},
+                                    {"switch", 2},
+                                    {"bits", {2, 1}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Fields,

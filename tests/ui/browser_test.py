@@ -162,6 +162,17 @@ class Browser(unittest.TestCase):
                          ("00000011", "00000001", "00000100", "10000000"))
         self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
 
+        # A profile's fields are shown as the fields, beside its other bits.
+        profile = os.path.join(self.folder.name, "fields.json")
+        with open(profile, "w", encoding="utf-8") as f:
+            json.dump({"format": "prncfg-profile", "version": 1, "model": "virtual",
+                       "switches": [{"number": 8, "bits": "02222221"}],
+                       "fields": {"buzzer": "on"}}, f)
+        self.browser.find_element(By.ID, "profile-file").send_keys(profile)
+        self.wait.until(lambda b: b.find_element(By.ID, "file-preview").is_displayed())
+        self.assertEqual(self.diff_lines("file-diff"),
+                         ["Buzzer: off \u2192 on", "switch 8 bit 1: 0 \u2192 1"])
+
     def test_the_page_handed_to_the_desktop_brings_the_browser_to_the_screen(self):
         environment, record = fake_opener(self.folder.name)
         with Screen(port="sim:" + self.state, browser_env=environment) as screen:

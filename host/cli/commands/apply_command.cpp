@@ -176,7 +176,9 @@ ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outc
                                     {"label", wanted.field.label},
                                     {"before", before},
                                     {"after", after},
-                                    {"changed", before != after}});
+                                    {"changed", before != after},
+                                    {"switch", wanted.field.switchNumber},
+                                    {"bits", wanted.field.bits}});
       }
     }
   }

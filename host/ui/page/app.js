@@ -410,8 +410,18 @@ async function previewFile(input, title) {
   });
   const list = $("file-diff");
   list.replaceChildren();
+  // A profile's fields speak for their bits.
+  const spoken = new Set();
+  for (const f of doc.fields || []) {
+    if (!f.changed) continue;
+    f.bits.forEach((bit) => spoken.add(f.switch + "." + bit));
+    const item = document.createElement("li");
+    item.textContent = changeText({ field: f, from: f.before, to: f.after });
+    list.append(item);
+  }
   for (const s of doc.switches) {
     for (const bit of s.bits) {
+      if (spoken.has(s.number + "." + bit)) continue;
       const item = document.createElement("li");
       item.textContent = changeText({
         number: s.number, bit, from: bitOf(s.before, bit), to: bitOf(s.after, bit),
