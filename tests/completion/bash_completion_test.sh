@@ -138,6 +138,13 @@ if [[ -n $program ]]; then
   expect "prncfg --port " sim: serial: usblp: tcp: serial:/dev/ttyUSB0
   expect "prncfg --port s" sim: serial: serial:/dev/ttyUSB0
   expect "prncfg --port serial:/dev/ttyU" /dev/ttyUSB0
+  # The models the utility finds (the tree's own, and a user's), by id.
+  mkdir -p "$work/config/prncfg/models"
+  printf '{"format": "prncfg-model", "version": 1, "model": "counter-80", "name": "C",
+    "fields": [{"name": "a", "label": "A", "switch": 1, "bits": [1]}]}' \
+    >"$work/config/prncfg/models/counter-80.json"
+  XDG_CONFIG_HOME=$work/config expect "prncfg --model " counter-80 virtual
+  XDG_CONFIG_HOME=$work/config expect "prncfg models show c" counter-80
 fi
 
 if [[ $failures -gt 0 ]]; then
