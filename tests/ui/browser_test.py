@@ -116,6 +116,12 @@ class Browser(unittest.TestCase):
         self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
 
     def test_fields_of_the_model_and_its_factory_defaults_are_written_on_write(self):
+        # Switch 2's bits 2 and 1 at 10, a pattern paperWidth's choices do not name.
+        with open(self.state, encoding="utf-8") as f:
+            printer = json.load(f)
+        printer["switches"]["2"] = "00000010"
+        with open(self.state, "w", encoding="utf-8") as f:
+            json.dump(printer, f)
         # The tree's virtual printer model, and no user's models of the machine.
         saved = os.environ.get("XDG_CONFIG_HOME")
         os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
@@ -131,16 +137,18 @@ class Browser(unittest.TestCase):
         self.open_page()
         self.wait.until(lambda b: b.find_elements(By.ID, "field-paperWidth"), "no fields")
         width = Select(self.browser.find_element(By.ID, "field-paperWidth"))
-        self.assertEqual(width.first_selected_option.text, "58 mm")
-        self.assertEqual([o.text for o in width.options], ["58 mm", "80 mm (default)"])
+        self.assertEqual(width.first_selected_option.text, "unknown (10)")
+        self.assertEqual([o.text for o in width.options],
+                         ["58 mm", "80 mm (default)", "unknown (10)"])
         # Pointing at a bit names its field; a read-only field cannot be changed.
         self.assertEqual(self.browser.find_element(By.ID, "bit-2-1").get_attribute("title"),
                          "switch 2 bit 1: Paper width")
         self.assertFalse(self.browser.find_element(By.ID, "field-serviceMode").is_enabled())
 
         width.select_by_visible_text("80 mm (default)")
-        self.assertEqual(self.diff_lines(), ["Paper width: 58 mm \u2192 80 mm"])
+        self.assertEqual(self.diff_lines(), ["Paper width: unknown (10) \u2192 80 mm"])
         self.assertTrue(self.browser.find_element(By.ID, "bit-2-1").is_selected())
+        self.assertFalse(self.browser.find_element(By.ID, "bit-2-2").is_selected())
         self.browser.find_element(By.ID, "discard").click()
         self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
 
@@ -149,9 +157,9 @@ class Browser(unittest.TestCase):
         # stays as it is.
         self.browser.find_element(By.ID, "defaults").click()
         self.assertEqual(self.diff_lines(), ["Print density: light \u2192 normal",
-                                             "Paper width: 58 mm \u2192 80 mm",
+                                             "Paper width: unknown (10) \u2192 80 mm",
                                              "Cut after each receipt: off \u2192 on"])
-        self.assertEqual(state_bits(self.state)[2], "00000000")
+        self.assertEqual(state_bits(self.state)[2], "00000010")
         shot = os.environ.get("PRNCFG_UI_SCREENSHOT", os.path.join(os.getcwd(), "ui-screen.png"))
         self.assertTrue(self.browser.save_screenshot(shot), shot)
 
