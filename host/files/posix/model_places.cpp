@@ -85,9 +85,10 @@ std::vector<std::string> SystemModelFolders() {
     folders.push_back(folder + "/" + PRNCFG_MODELS_FROM_BINDIR);
     folders.push_back(folder + "/" + PRNCFG_MODELS_FROM_LIBDIR);
   }
-  // A bundle (the Python wheel) keeps the models beside the library.
+  // A bundle (the Python wheel) keeps the models beside the library; a
+  // program's own folder holds none.
   const std::string library = ModuleFolder();
-  if (!library.empty()) folders.push_back(library + "/models");
+  if (!library.empty() && library != ProgramFolder()) folders.push_back(library + "/models");
   return folders;
 }
 
