@@ -23,8 +23,9 @@ const NO_RESPONSE = tables.resultCode("PRNCFG_ERR_NO_RESPONSE");
 const PRINTER_BUSY = tables.resultCode("PRNCFG_ERR_PRINTER");
 const MEMORY = tables.resultCode("PRNCFG_ERR_MEMORY");
 const RECORD_SIZE = tables.switchRecordSize;
-const BITS = tables.switchRecordBitsOffset;
-const KEEP = 2;
+// A record is its number, then the values of bits 1 to 8.
+const BITS = 1;
+const KEEP = tables.bitKeep;
 // A write reports 0, 20, 40, 60, 80, 100: 60 once the printer acknowledged
 // user setting mode (the set command follows at once), 100 once it was ended.
 const USER_MODE_ENTERED = 60;
@@ -48,11 +49,11 @@ function workerEnded(detail) {
 /** The utility's sentence for a result: the meaning, its name and number, then the hints. */
 function failureMessage(result, operation, hints) {
   const row = tables.results.get(result);
-  let meaning = row ? row.meaning : "Not a result code of this library";
+  let meaning = (row ?? tables.unknownResult).meaning;
   if (operation === "read" && result === PRINTER_BUSY) {
     meaning = "The printer did not take the read request: it stayed busy";
   }
-  const name = row ? row.name : "unknown";
+  const name = (row ?? tables.unknownResult).name;
   return [`${meaning} (${name}, ${result}).`, ...hints.filter(Boolean)].join(" ");
 }
 
@@ -249,9 +250,11 @@ class Printer {
    *   and `mayHaveChanged` saying how far the write got.
    */
   async writeSwitches(switches, options) {
-    const writes = values.switchWrites(switches);
+    // An entry whose every bit is 2 changes nothing and is not sent.
+    const writes = values.switchWrites(switches).filter(([, bits]) => bits.some((bit) => bit !== KEEP));
     const { verify } = values.callOptions(options, ["verify"]);
     const check = values.flag("verify", verify, true);
+    if (writes.length === 0) return this.#enqueue(async () => {});
     const numbers = writes.map(([number]) => number);
     const records = recordsFor(numbers, writes.map(([, bits]) => bits));
     return this.#enqueue(async () => {
@@ -278,13 +281,13 @@ class Printer {
     const view = new DataView(setting.buffer);
     let mask = 0;
     for (const name of chosen) mask |= values.option(name).selectBit;
-    view.setUint32(tables.settingOffset("selectMask"), mask >>> 0, true);
+    view.setUint32(tables.selectMaskOffset, mask >>> 0, true);
     return this.#enqueue(async () => {
       const reply = await this.#call("get", { setting });
       this.#check(reply, "read");
       const got = new DataView(reply.setting.buffer, reply.setting.byteOffset);
       const read = {};
-      for (const name of chosen) read[name] = got.getUint32(tables.settingOffset(name), true) !== 0;
+      for (const name of chosen) read[name] = got.getUint32(values.option(name).offset, true) !== 0;
       return read;
     });
   }
@@ -318,13 +321,13 @@ class Printer {
     const sent = new Map();
     for (const [row, on] of chosen) {
       mask |= row.selectBit;
-      view.setUint32(tables.settingOffset(row.name), on ? 1 : 0, true);
+      view.setUint32(row.offset, on ? 1 : 0, true);
       if (!sent.has(row.switch)) sent.set(row.switch, new Array(8).fill(KEEP));
       sent.get(row.switch)[row.bit - 1] = values.bitValue(row, on);
     }
-    view.setUint32(tables.settingOffset("selectMask"), mask >>> 0, true);
-    setting[tables.settingOffset("skipEnter")] = skipEnter ? 1 : 0;
-    setting[tables.settingOffset("skipExit")] = skipExit ? 1 : 0;
+    view.setUint32(tables.selectMaskOffset, mask >>> 0, true);
+    setting[tables.skipEnterOffset] = skipEnter ? 1 : 0;
+    setting[tables.skipExitOffset] = skipExit ? 1 : 0;
     const inOrder = new Map(Array.from(sent.entries()).sort(([a], [b]) => a - b));
     return this.#enqueue(async () => {
       this.#check(await this.#call("set", { setting }), "write", { leavesUserMode: !skipExit });
@@ -404,7 +407,7 @@ async function open(uri, options) {
   if (typeof uri !== "string") {
     throw values.typeError('uri is a string such as "tcp:192.168.1.50"');
   }
-  if (uri.includes("\0")) throw values.typeError("uri holds a NUL character");
+  if (uri.includes("\0")) throw values.valueError("uri holds a NUL character");
   const given = values.callOptions(options, ["timeoutMs", "progress"]);
   const timeoutMs = values.timeout(given.timeoutMs);
   const progress = checkProgress(given.progress);

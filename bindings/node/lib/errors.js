@@ -75,8 +75,8 @@ class PrinterError extends PrncfgError {
 class ReadBackError extends PrinterError {
   constructor(switchNumber, sent, held, details = {}) {
     super(null,
-      `The printer did not take the write: read back, switch ${switchNumber} holds ${held} ` +
-        `where ${sent} was sent (bits 8..1, 2 = left as it was).`,
+      "The printer did not take the write: read back, its switches do not hold the bits sent " +
+        `(bits 8..1, 2 = left as it was). Switch ${switchNumber} holds ${held} where ${sent} was sent.`,
       { ...details, code: "ERR_PRNCFG_READBACK", mayHaveChanged: true });
     /** @type {number} */
     this.switch = switchNumber;

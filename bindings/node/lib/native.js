@@ -18,36 +18,39 @@ function fileNames(stem, platform = process.platform) {
 
 /**
  * Where a library is looked for, in order: the package's prebuild for this
- * platform and architecture, the package's own folder, the file named by the
- * variable, then the system's search by file name.
+ * platform and architecture, then the order of docs/bindings.md: the file
+ * the variable names (which must load when set), the package's own folder,
+ * then the system's search by file name. Each entry is [file, mustLoad].
  */
 function candidates(stem, variable, env = process.env, platform = process.platform,
   arch = process.arch) {
   const names = fileNames(stem, platform);
-  const found = [];
-  for (const folder of [path.join(PACKAGE_DIR, "prebuilds", `${platform}-${arch}`), PACKAGE_DIR]) {
-    for (const name of names) {
-      const file = path.join(folder, name);
-      if (fs.existsSync(file)) found.push(file);
-    }
-  }
-  if (env[variable]) found.push(env[variable]);
-  return found.concat(names);
+  const bundled = (folder) => names.map((name) => path.join(folder, name))
+    .filter((file) => fs.existsSync(file)).map((file) => [file, false]);
+  return [
+    ...bundled(path.join(PACKAGE_DIR, "prebuilds", `${platform}-${arch}`)),
+    ...(env[variable] ? [[env[variable], true]] : []),
+    ...bundled(PACKAGE_DIR),
+    ...names.map((name) => [name, false]),
+  ];
 }
 
 class LibraryNotFound extends Error {}
 
 function load(stem, variable) {
   const tried = [];
-  for (const candidate of candidates(stem, variable)) {
+  for (const [candidate, mustLoad] of candidates(stem, variable)) {
     try {
       return koffi.load(candidate);
     } catch (error) {
+      if (mustLoad) {
+        throw new LibraryNotFound(`${variable}=${candidate} could not be loaded: ${error.message}`);
+      }
       tried.push(`${candidate} (${error.message})`);
     }
   }
   throw new LibraryNotFound(
-    `${stem} was not found for ${process.platform}-${process.arch}: tried ${tried.join(", ")}; ` +
+    `${stem} was not found for ${process.platform}-${process.arch}: tried ${tried.join("; ")}; ` +
       `install it or name its file in ${variable}`);
 }
 

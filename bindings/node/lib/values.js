@@ -1,7 +1,8 @@
 "use strict";
 // The utility's notation for switches and options, and every refusal of a
-// bad argument, checked before anything is sent: a TypeError for a value of
-// the wrong kind, a RangeError for one out of its range or set.
+// bad argument, checked before anything is sent (docs/bindings.md): a
+// RangeError for a number outside its range, a TypeError for any other bad
+// value or a value of the wrong type, with Node's codes for each.
 
 const tables = require("./tables.js");
 
@@ -17,9 +18,15 @@ function typeError(message) {
   return error;
 }
 
-function rangeError(message, code = "ERR_INVALID_ARG_VALUE") {
+function rangeError(message) {
   const error = new RangeError(message);
-  error.code = code;
+  error.code = "ERR_OUT_OF_RANGE";
+  return error;
+}
+
+function valueError(message) {
+  const error = new TypeError(message);
+  error.code = "ERR_INVALID_ARG_VALUE";
   return error;
 }
 
@@ -47,8 +54,7 @@ function switchNumber(value) {
     throw typeError(`a switch number is an integer from 1 to 255, not ${describe(value)}`);
   }
   if (value < 1 || value > 255) {
-    throw rangeError(`switch ${value} does not exist; switches are numbered 1 to 255`,
-      "ERR_OUT_OF_RANGE");
+    throw rangeError(`switch ${value} does not exist: a switch number must be between 1 and 255`);
   }
   return value;
 }
@@ -63,11 +69,11 @@ function switchNumbers(switches) {
   for (const value of switches) {
     const number = switchNumber(value);
     if (numbers.includes(number)) {
-      throw rangeError(`switch ${number} is given twice; give each switch once`);
+      throw valueError(`switch ${number} is given twice; give each switch once`);
     }
     numbers.push(number);
   }
-  if (numbers.length === 0) throw rangeError("no switch given");
+  if (numbers.length === 0) throw valueError("no switch given: name at least one switch");
   return numbers;
 }
 
@@ -77,8 +83,8 @@ function bitValues(number, bits) {
     throw typeError(`the bits of switch ${number} are a string of 8 characters, not ${describe(bits)}`);
   }
   if (!/^[012]{8}$/.test(bits)) {
-    throw rangeError(`switch ${number}: ${JSON.stringify(bits)} is not 8 characters 0, 1 or 2 ` +
-      "(bit 8 first, 2 leaves a bit as it is)");
+    throw valueError(`switch ${number}: the bits ${JSON.stringify(bits)} must be 8 characters ` +
+      "0, 1 or 2 (bit 8 first, 2 leaves a bit as it is)");
   }
   return Array.from(bits).reverse().map(Number);
 }
@@ -95,11 +101,11 @@ function switchWrites(switches) {
   for (const [key, bits] of entries(switches, "switches to write", "{ 5: \"22222122\" }")) {
     const number = switchNumber(typeof key === "string" && /^\d+$/.test(key) ? Number(key) : key);
     if (writes.some(([earlier]) => earlier === number)) {
-      throw rangeError(`switch ${number} is given twice; give each switch once`);
+      throw valueError(`switch ${number} is given twice; give each switch once`);
     }
     writes.push([number, bitValues(number, bits)]);
   }
-  if (writes.length === 0) throw rangeError("no switch given");
+  if (writes.length === 0) throw valueError("no switch given: name at least one switch to write");
   return writes;
 }
 
@@ -124,12 +130,13 @@ function distance(a, b) {
   return row[b.length];
 }
 
-/** The option nearest to a name that is not one: a case difference first, then the fewest edits. */
+/**
+ * The utility's nearest option to a name that is not one: the fewest edits
+ * ignoring case, the first of equals in the documented order, none beyond two.
+ */
 function nearestOption(name) {
-  const folded = OPTION_NAMES.find((known) => known.toLowerCase() === name.toLowerCase());
-  if (folded) return folded;
   let best = null;
-  let bestDistance = Infinity;
+  let bestDistance = 3;
   for (const known of OPTION_NAMES) {
     const edits = distance(name.toLowerCase(), known.toLowerCase());
     if (edits < bestDistance) {
@@ -137,7 +144,7 @@ function nearestOption(name) {
       bestDistance = edits;
     }
   }
-  return bestDistance <= Math.max(2, Math.floor(name.length / 3)) ? best : null;
+  return best;
 }
 
 /** The table's row of an option name, or a RangeError naming the nearest option. */
@@ -148,9 +155,9 @@ function option(name) {
   const row = OPTIONS.get(name);
   if (row) return row;
   const nearest = nearestOption(name);
-  throw rangeError(nearest
-    ? `${JSON.stringify(name)} is not an option; did you mean ${nearest}?`
-    : `${JSON.stringify(name)} is not an option; the options are ${OPTION_NAMES.join(", ")}`);
+  throw valueError(nearest
+    ? `${JSON.stringify(name)} is not a setting; did you mean ${nearest}?`
+    : `${JSON.stringify(name)} is not a setting; the settings are ${OPTION_NAMES.join(", ")}`);
 }
 
 /** The options to read: all sixteen in the documented order when none are given. */
@@ -162,9 +169,10 @@ function optionNames(names) {
   const chosen = [];
   for (const name of names) {
     option(name);
-    if (!chosen.includes(name)) chosen.push(name);
+    if (chosen.includes(name)) throw valueError(`${name} is given twice; give each option once`);
+    chosen.push(name);
   }
-  if (chosen.length === 0) throw rangeError("no option given");
+  if (chosen.length === 0) throw valueError("no option given: name at least one option");
   return chosen;
 }
 
@@ -184,13 +192,13 @@ function optionValues(values) {
     for (const [earlier, earlierOn] of chosen) {
       if (earlier.switch === row.switch && earlier.bit === row.bit &&
           bitValue(earlier, earlierOn) !== bitValue(row, on)) {
-        throw rangeError(`${earlier.name} and ${row.name} are the same bit of switch ${row.switch} ` +
+        throw valueError(`${earlier.name} and ${row.name} are the same bit of switch ${row.switch} ` +
           "and ask for different values of it; give one of them.");
       }
     }
     chosen.push([row, on]);
   }
-  if (chosen.length === 0) throw rangeError("no option given");
+  if (chosen.length === 0) throw valueError("no option given: name at least one option to set");
   return chosen;
 }
 
@@ -201,8 +209,7 @@ function timeout(value) {
     throw typeError(`timeoutMs is an integer number of milliseconds, not ${describe(value)}`);
   }
   if (value < 1 || value > MAX_TIMEOUT_MS) {
-    throw rangeError(`timeoutMs must be 1 to ${MAX_TIMEOUT_MS} milliseconds, not ${value}`,
-      "ERR_OUT_OF_RANGE");
+    throw rangeError(`timeoutMs must be between 1 and ${MAX_TIMEOUT_MS} milliseconds, not ${value}`);
   }
   return value;
 }
@@ -220,7 +227,7 @@ function callOptions(value, known) {
   if (!isPlainObject(value)) throw typeError(`the options are an object, not ${describe(value)}`);
   for (const key of Object.keys(value)) {
     if (!known.includes(key)) {
-      throw rangeError(`${JSON.stringify(key)} is not an option of this call; it takes ${known.join(", ")}`);
+      throw valueError(`${JSON.stringify(key)} is not an option of this call; it takes ${known.join(", ")}`);
     }
   }
   return value;
@@ -228,5 +235,5 @@ function callOptions(value, known) {
 
 module.exports = {
   OPTION_NAMES, bitValue, bitsText, callOptions, flag, option, optionNames, optionValues,
-  switchNumbers, switchWrites, timeout, typeError,
+  switchNumbers, switchWrites, timeout, typeError, valueError,
 };

@@ -36,95 +36,52 @@ test("a port that cannot be opened is a PortError with the port library's code",
   }
 });
 
-// faults, the call, and the error it ends with.
+// Over TCP to prncfg-sim (the shared case table runs the same faults, and
+// more, through the sim: port): faults, the call, and the error it ends with.
 const FAILURES = [
   {
-    what: "a silent printer",
-    faults: ["silent"], timeoutMs: 300,
+    what: "a silent printer", faults: ["silent"], timeoutMs: 300,
     call: (printer) => printer.readSwitches([1]),
-    code: "PRNCFG_ERR_NO_RESPONSE", errno: -64, inMode: false, changed: false, partial: {},
+    type: PrinterError, code: "PRNCFG_ERR_NO_RESPONSE", errno: -64, inMode: false, changed: false,
   },
   {
-    what: "a printer that refuses user setting mode",
-    faults: ["noack"],
+    what: "a printer that refuses user setting mode", faults: ["noack"],
     call: (printer) => printer.writeSwitches({ 5: "00000100" }),
-    code: "PRNCFG_ERR_PRINTER", errno: -50, inMode: false, changed: false, partial: {},
+    type: PrinterError, code: "PRNCFG_ERR_PRINTER", errno: -50, inMode: false, changed: false,
   },
   {
-    what: "a printer busy once in user setting mode",
-    faults: ["busy-after-enter=6"],
-    call: (printer) => printer.setSettings({ switch5Bit3: true }),
-    code: "PRNCFG_ERR_PRINTER", errno: -50, inMode: true, changed: true, partial: {},
-    message: /may still be in user setting mode/,
-  },
-  {
-    what: "a switch the printer lacks, after one it has",
-    faults: ["switches=8"], switches: { 8: "00000001" },
-    call: (printer) => printer.readSwitches([8, 9]),
-    code: "PRNCFG_ERR_NO_RESPONSE", errno: -64, inMode: false, changed: false,
-    partial: { 8: "00000001" }, message: /not for switch 9, so it may not have that switch/,
-  },
-  {
-    what: "a written switch that gives no answer when read back",
-    faults: ["switches=8"],
-    call: (printer) => printer.writeSwitches({ 9: "00000001" }),
-    code: "PRNCFG_ERR_NO_RESPONSE", errno: -64, inMode: false, changed: true, partial: {},
-    message: /^The write was sent, but reading it back failed/,
+    what: "a printer that ignores the set command", faults: ["ignore-set"], switches: { 5: "10000000" },
+    call: (printer) => printer.writeSwitches({ 5: "22222122" }),
+    type: ReadBackError, code: "ERR_PRNCFG_READBACK", errno: undefined, inMode: false, changed: true,
+    more: { switch: 5, sent: "22222122", held: "10000000" },
+    message: /Switch 5 holds 10000000 where 22222122 was sent\.$/,
   },
 ];
 
 for (const failure of FAILURES) {
-  test(`${failure.what} rejects with a PrinterError saying what may have happened`, async (t) => {
-    const printer = await openPrinter(t, "sim", {
+  test(`${failure.what} over TCP rejects with a ${failure.type.name}`, async (t) => {
+    const printer = await openPrinter(t, "tcp", {
       faults: failure.faults, switches: failure.switches, timeoutMs: failure.timeoutMs,
     });
     await assert.rejects(failure.call(printer), (error) => {
-      assert.ok(error instanceof PrinterError && error instanceof PrncfgError);
-      assert.ok(!(error instanceof ReadBackError));
-      assert.equal(error.name, "PrinterError");
+      assert.ok(error instanceof failure.type && error instanceof PrinterError &&
+        error instanceof PrncfgError);
+      assert.equal(error.name, failure.type.name);
       assert.equal(error.code, failure.code);
       assert.equal(error.errno, failure.errno);
-      assert.ok(error.meaning.length > 0);
-      assert.ok(error.message.includes(`(${failure.code}, ${failure.errno})`), error.message);
       assert.equal(error.mayBeInUserSettingMode, failure.inMode);
       assert.equal(error.mayHaveChanged, failure.changed);
-      assert.deepEqual(error.partial, failure.partial);
+      assert.deepEqual(error.partial, {});
+      for (const [key, value] of Object.entries(failure.more ?? {})) assert.equal(error[key], value);
+      if (failure.errno !== undefined) {
+        assert.ok(error.meaning.length > 0);
+        assert.ok(error.message.includes(`(${failure.code}, ${failure.errno})`), error.message);
+      }
       if (failure.message) assert.match(error.message, failure.message);
       return true;
     });
-    // The printer is usable again after the failure (but for the silent one).
-    if (!failure.faults.includes("silent")) {
-      assert.ok((await printer.readSwitches([1]))[1]);
-    }
   });
 }
-
-test("a write the printer ignored is a ReadBackError naming the switch and both bit strings",
-  async (t) => {
-    for (const kind of ["tcp", "sim"]) {
-      const printer = await openPrinter(t, kind, { faults: ["ignore-set"], switches: { 5: "10000000" } });
-      const calls = [
-        () => printer.writeSwitches({ 5: "22222122" }),
-        () => printer.setSettings({ switch5Bit3: true }),
-      ];
-      for (const call of calls) {
-        await assert.rejects(call(), (error) => {
-          assert.ok(error instanceof ReadBackError && error instanceof PrinterError);
-          assert.equal(error.name, "ReadBackError");
-          assert.equal(error.switch, 5);
-          assert.equal(error.sent, "22222122");
-          assert.equal(error.held, "10000000");
-          assert.equal(error.mayHaveChanged, true);
-          assert.match(error.message, /switch 5 holds 10000000 where 22222122 was sent/);
-          return true;
-        });
-      }
-      // verify: false sends the write and does not look.
-      await printer.writeSwitches({ 5: "22222122" }, { verify: false });
-      // Leaving user setting mode open reads nothing back either.
-      await printer.setSettings({ switch5Bit3: true }, { skipExit: true });
-    }
-  });
 
 test("an error thrown by the progress callback rejects the call once it has ended", async (t) => {
   const thrown = new Error("from the callback");

@@ -1,0 +1,87 @@
+"use strict";
+// The bindings' shared case table (tests/bindings/cases.json, described in
+// docs/bindings.md), each case on a fresh printer in this process.
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { test } = require("node:test");
+
+const { prncfg } = require("./support.js");
+
+const CASES = path.resolve(__dirname, "..", "..", "..", "tests", "bindings", "cases.json");
+const { cases } = JSON.parse(fs.readFileSync(CASES, "utf8"));
+
+// The table's kinds of refusal, as Node's errors.
+const REFUSALS = { range: RangeError, value: TypeError, type: TypeError };
+// The table names errors by the utility's kind and result; Node's errors carry
+// the result's name in `code` and its number in `errno`.
+const KINDS = { printer: prncfg.PrinterError, readback: prncfg.ReadBackError, port: prncfg.PortError };
+const READBACK_CODE = "ERR_PRNCFG_READBACK";
+
+function invoke(printer, step) {
+  const args = step.args ?? [];
+  const options = step.options === undefined ? [] : [step.options];
+  return printer[step.call](...args, ...options);
+}
+
+function checkError(error, expected) {
+  assert.ok(error instanceof KINDS[expected.kind], `${error.name}: ${error.message}`);
+  if (expected.kind === "printer") assert.ok(!(error instanceof prncfg.ReadBackError));
+  assert.equal(error.name, KINDS[expected.kind].name);
+  if ("code" in expected) assert.equal(error.errno ?? null, expected.code);
+  if ("name" in expected) {
+    assert.equal(error.code, expected.name === "readback" ? READBACK_CODE : expected.name);
+  }
+  for (const key of ["mayHaveChanged", "mayBeInUserSettingMode", "partial", "switch", "sent", "held"]) {
+    if (key in expected) assert.deepEqual(error[key], expected[key], key);
+  }
+  if ("message" in expected) assert.ok(error.message.includes(expected.message), error.message);
+}
+
+async function check(run, expect, reports) {
+  if ("refused" in expect) {
+    await assert.rejects(run(), (error) => {
+      assert.equal(error.constructor, REFUSALS[expect.refused], `${error.name}: ${error.message}`);
+      if (expect.message) assert.ok(error.message.includes(expect.message), error.message);
+      return true;
+    });
+    assert.deepEqual(reports, [], "a refused call sent something");
+  } else if ("error" in expect) {
+    await assert.rejects(run(), (error) => {
+      checkError(error, expect.error);
+      return true;
+    });
+  } else {
+    const result = await run();
+    if (expect.result === null) {
+      assert.equal(result instanceof prncfg.Printer ? null : result ?? null, null);
+    } else {
+      // Option results are compared in order too; switch keys are numbers, in order anyway.
+      assert.deepEqual(Object.entries(result), Object.entries(expect.result));
+    }
+    return result;
+  }
+  return undefined;
+}
+
+for (const entry of cases) {
+  test(`${entry.id} (${entry.rule})`, async (t) => {
+    const reports = [];
+    const progress = (percent) => reports.push(percent);
+    if (entry.call === "open") {
+      const opened = await check(() => prncfg.open(...entry.args, { ...entry.options, progress }),
+        entry.expect, reports);
+      if (opened) await opened.close();
+      return;
+    }
+    const printer = await prncfg.open(entry.port ?? "sim:", {
+      progress, ...(entry.timeoutMs === undefined ? {} : { timeoutMs: entry.timeoutMs }),
+    });
+    t.after(() => printer.close());
+    await check(() => invoke(printer, entry), entry.expect, reports);
+    for (const step of entry.then ?? []) {
+      await check(() => invoke(printer, step), step.expect, []);
+    }
+  });
+}
