@@ -86,31 +86,95 @@ function recordBits(records, index) {
 }
 
 /**
+ * The worker of one printer and the calls sent to it. The worker's listeners
+ * reach this, never the Printer, so that a Printer nobody holds can be
+ * collected and its worker told to close.
+ */
+class Channel {
+  constructor(worker, progress) {
+    this.worker = worker;
+    this.progress = progress;
+    this.pending = new Map();
+    this.nextId = 1;
+    this.ended = null;
+    worker.on("message", (message) => this.receive(message));
+    worker.on("error", (error) => this.end(workerEnded(error.message)));
+    worker.on("exit", (code) => this.end(workerEnded(`exit code ${code}`)));
+    // An idle printer does not keep the process alive; a running call does.
+    worker.unref();
+  }
+
+  receive(message) {
+    const call = this.pending.get(message.id);
+    if (call === undefined) return;
+    if (message.type === "progress") {
+      if (call.progressError === undefined) {
+        try {
+          this.progress(message.percent);
+        } catch (error) {
+          call.progressError = error;
+        }
+      }
+      return;
+    }
+    this.pending.delete(message.id);
+    if (this.pending.size === 0) this.worker.unref();
+    call.resolve({ ...message, progressError: call.progressError });
+  }
+
+  end(error) {
+    if (this.ended === null) this.ended = error;
+    for (const call of this.pending.values()) call.reject(this.ended);
+    this.pending.clear();
+  }
+
+  /** Sends one library call to the worker; resolves with its reply. */
+  call(op, payload) {
+    if (this.ended !== null) return Promise.reject(this.ended);
+    return new Promise((resolve, reject) => {
+      const id = this.nextId++;
+      this.pending.set(id, { resolve, reject, progressError: undefined });
+      if (this.pending.size === 1) this.worker.ref();
+      this.worker.postMessage({ id, op, ...payload });
+    });
+  }
+
+  /** Asks the worker to close the port and end; resolves once it has. */
+  close() {
+    return new Promise((resolve) => {
+      if (this.ended !== null) {
+        resolve();
+        return;
+      }
+      this.worker.ref();
+      this.worker.once("exit", () => resolve());
+      this.worker.postMessage({ op: "close" });
+    });
+  }
+}
+
+// A Printer collected unclosed has its port closed then.
+const unclosed = new FinalizationRegistry((channel) => {
+  if (channel.ended === null) channel.worker.postMessage({ op: "close" });
+});
+
+/**
  * A printer reached through a port URI, made by {@link open}. Every method
  * returns a Promise; calls on one Printer run one after the other in the
  * order made, and separate Printers run side by side.
  */
 class Printer {
-  #worker;
-  #pending = new Map();
-  #nextId = 1;
+  #channel;
   #queue = Promise.resolve();
   #closing = null;
-  #ended = null;
-  #progress;
   #timeoutMs;
 
   /** @hideconstructor Printers are made by {@link open}. */
   constructor(token, worker, timeoutMs, progress) {
     if (token !== TOKEN) throw new TypeError("a Printer is made by prncfg.open(uri)");
-    this.#worker = worker;
+    this.#channel = new Channel(worker, progress);
     this.#timeoutMs = timeoutMs;
-    this.#progress = progress;
-    worker.on("message", (message) => this.#receive(message));
-    worker.on("error", (error) => this.#end(workerEnded(error.message)));
-    worker.on("exit", (code) => this.#end(workerEnded(`exit code ${code}`)));
-    // An idle printer does not keep the process alive; a running call does.
-    worker.unref();
+    unclosed.register(this, this.#channel, this);
   }
 
   /** How long a silent printer is waited for, in milliseconds. */
@@ -123,39 +187,8 @@ class Printer {
     return this.#closing !== null;
   }
 
-  #receive(message) {
-    const call = this.#pending.get(message.id);
-    if (call === undefined) return;
-    if (message.type === "progress") {
-      if (call.progressError === undefined) {
-        try {
-          this.#progress(message.percent);
-        } catch (error) {
-          call.progressError = error;
-        }
-      }
-      return;
-    }
-    this.#pending.delete(message.id);
-    if (this.#pending.size === 0) this.#worker.unref();
-    call.resolve({ ...message, progressError: call.progressError });
-  }
-
-  #end(error) {
-    if (this.#ended === null) this.#ended = error;
-    for (const call of this.#pending.values()) call.reject(this.#ended);
-    this.#pending.clear();
-  }
-
-  /** Sends one library call to the worker; resolves with its reply. */
   #call(op, payload) {
-    if (this.#ended !== null) return Promise.reject(this.#ended);
-    return new Promise((resolve, reject) => {
-      const id = this.#nextId++;
-      this.#pending.set(id, { resolve, reject, progressError: undefined });
-      if (this.#pending.size === 1) this.#worker.ref();
-      this.#worker.postMessage({ id, op, ...payload });
-    });
+    return this.#channel.call(op, payload);
   }
 
   /** Runs task after every call made before it. */
@@ -344,17 +377,10 @@ class Printer {
    */
   close() {
     if (this.#closing === null) {
-      const worker = this.#worker;
-      this.#closing = this.#queue.then(() => new Promise((resolve) => {
-        if (this.#ended !== null) {
-          resolve();
-          return;
-        }
-        worker.ref();
-        worker.once("exit", () => resolve());
-        worker.postMessage({ op: "close" });
-      })).then(() => {
-        this.#end(closedError());
+      unclosed.unregister(this);
+      const channel = this.#channel;
+      this.#closing = this.#queue.then(() => channel.close()).then(() => {
+        channel.end(closedError());
       });
     }
     return this.#closing;

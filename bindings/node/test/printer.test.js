@@ -94,3 +94,30 @@ test("the machine's ports are listed as uri and description", async () => {
     assert.equal(typeof port.description, "string");
   }
 });
+
+test("a printer collected unclosed has its port closed", async (t) => {
+  const { spawnSync } = require("node:child_process");
+  const { scratch, stateFile } = require("./support.js");
+  const uri = `sim:${stateFile(scratch(t))}`;
+  // The sim: port holds its state file while open: a second open is refused until the first closes.
+  const script = `
+    const prncfg = require(${JSON.stringify(require.resolve(process.env.PRNCFG_NODE_PACKAGE || ".."))});
+    const uri = ${JSON.stringify(uri)};
+    (async () => {
+      await (await prncfg.open(uri)).readSwitches([1]);
+      const refused = await prncfg.open(uri).then(() => "opened", (error) => error.code);
+      for (let tries = 0; tries < 100; tries += 1) {
+        globalThis.gc();
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        const again = await prncfg.open(uri).catch(() => null);
+        if (again) {
+          console.log(refused, "reopened");
+          return again.close();
+        }
+      }
+      console.log(refused, "still held");
+    })();`;
+  const run = spawnSync(process.execPath, ["--expose-gc", "-e", script], { encoding: "utf8", timeout: 30000 });
+  assert.equal(run.stderr, "");
+  assert.equal(run.stdout, "PRNCFG_PORT_ERR_REFUSED reopened\n");
+});
