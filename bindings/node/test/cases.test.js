@@ -5,7 +5,7 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { test } = require("node:test");
+const { describe, test } = require("node:test");
 
 const { prncfg } = require("./support.js");
 
@@ -65,23 +65,26 @@ async function check(run, expect, reports) {
   return undefined;
 }
 
-for (const entry of cases) {
-  test(`${entry.id} (${entry.rule})`, async (t) => {
-    const reports = [];
-    const progress = (percent) => reports.push(percent);
-    if (entry.call === "open") {
-      const opened = await check(() => prncfg.open(...entry.args, { ...entry.options, progress }),
-        entry.expect, reports);
-      if (opened) await opened.close();
-      return;
-    }
-    const printer = await prncfg.open(entry.port ?? "sim:", {
-      progress, ...(entry.timeoutMs === undefined ? {} : { timeoutMs: entry.timeoutMs }),
+// Each case has a printer of its own, so they run side by side.
+describe("the case table", { concurrency: 8 }, () => {
+  for (const entry of cases) {
+    test(`${entry.id} (${entry.rule})`, async (t) => {
+      const reports = [];
+      const progress = (percent) => reports.push(percent);
+      if (entry.call === "open") {
+        const opened = await check(() => prncfg.open(...entry.args, { ...entry.options, progress }),
+          entry.expect, reports);
+        if (opened) await opened.close();
+        return;
+      }
+      const printer = await prncfg.open(entry.port ?? "sim:", {
+        progress, ...(entry.timeoutMs === undefined ? {} : { timeoutMs: entry.timeoutMs }),
+      });
+      t.after(() => printer.close());
+      await check(() => invoke(printer, entry), entry.expect, reports);
+      for (const step of entry.then ?? []) {
+        await check(() => invoke(printer, step), step.expect, []);
+      }
     });
-    t.after(() => printer.close());
-    await check(() => invoke(printer, entry), entry.expect, reports);
-    for (const step of entry.then ?? []) {
-      await check(() => invoke(printer, step), step.expect, []);
-    }
-  });
-}
+  }
+});

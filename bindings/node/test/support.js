@@ -8,6 +8,20 @@ const os = require("node:os");
 const path = require("node:path");
 const readline = require("node:readline");
 
+// Without koffi, which the build's node.deps test installs from the npm
+// registry, nothing can be tested; when the registry could not be reached the
+// tests say so, and CTest counts them skipped.
+try {
+  require.resolve("koffi");
+} catch (error) {
+  const deps = process.env.PRNCFG_NODE_DEPS;
+  if (deps && fs.existsSync(path.join(deps, "registry-unreachable"))) {
+    console.log("SKIP: the npm registry cannot be reached, so koffi is not installed");
+    process.exit(0);
+  }
+  throw error;
+}
+
 /** The package under test: PRNCFG_NODE_PACKAGE names an installed copy, else the source tree. */
 const prncfg = require(process.env.PRNCFG_NODE_PACKAGE || "..");
 
