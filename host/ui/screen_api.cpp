@@ -2,6 +2,7 @@
 // output captured instead of printed.
 #include "ui/screen_api.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands/commands.h"
@@ -41,15 +42,16 @@ int StatusOf(const Failure& failure) {
   return 500;
 }
 
-// Runs `command` as `prncfg --json` would, with `arguments`; the document
-// it prints, success or failure, is the answer.
-Answer RunCommand(const cli::Command& command, const cli::GlobalOptions& global,
-                  const cli::Arguments& arguments) {
+// Runs `run` as `prncfg --json NAME` would; the document it prints,
+// success or failure, is the answer.
+Answer RunCaptured(const std::string& name, const cli::GlobalOptions& global,
+                   const std::function<int(const cli::Invocation&)>& run,
+                   const cli::Arguments& arguments = cli::Arguments()) {
   Answer answer;
   cli::Output output(true, true, &answer.body);
-  output.SetCommand(command.name);
+  output.SetCommand(name);
   try {
-    command.run({global, arguments, output});
+    run({global, arguments, output});
   } catch (const Failure& failure) {
     answer.body.clear();
     output.Error(failure);
@@ -77,29 +79,38 @@ Answer FailureAnswer(const std::string& command, const Failure& failure, int sta
   return answer;
 }
 
-std::vector<std::string> SwitchListArguments(const std::string& text) {
+namespace {
+
+// The switches of a query's switches= ("1,5,8", "1-8", mixes such as
+// "1-3,8"; 1 to 8 when it is absent) as read targets; throws a usage Failure
+// for anything else.
+std::vector<MemorySwitchRecord> SwitchesOf(const host::RequestTarget& target) {
+  const host::QueryItem* item = target.Find("switches");
+  const std::string text = item != nullptr ? item->value : "1-8";
   const auto bad = [&text]() {
     return cli::UsageError(
         "switches= wants switch numbers 1 to 255 as a comma list of numbers "
         "and ranges, such as 1,5,8 or 1-8, not '" +
         text + "'.");
   };
-  std::vector<std::string> numbers;
+  std::vector<uint8_t> numbers;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(',', start);
     if (end == std::string::npos) end = text.size();
-    const std::string item = text.substr(start, end - start);
-    const auto dash = item.find('-');
-    const auto first = cli::ParseSwitchNumber(item.substr(0, dash));
+    const std::string range = text.substr(start, end - start);
+    const auto dash = range.find('-');
+    const auto first = cli::ParseSwitchNumber(range.substr(0, dash));
     const auto last =
-        dash == std::string::npos ? first : cli::ParseSwitchNumber(item.substr(dash + 1));
+        dash == std::string::npos ? first : cli::ParseSwitchNumber(range.substr(dash + 1));
     if (!first || !last || *last < *first) throw bad();
-    for (int n = *first; n <= *last; ++n) numbers.push_back(std::to_string(n));
+    for (int n = *first; n <= *last; ++n) numbers.push_back(static_cast<uint8_t>(n));
     start = end + 1;
   }
-  return numbers;
+  return cli::SwitchRecords(numbers);
 }
+
+}  // namespace
 
 ScreenApi::ScreenApi(cli::GlobalOptions global, std::vector<PortChoice> ports,
                      std::optional<size_t> current)
@@ -187,14 +198,15 @@ cli::GlobalOptions ScreenApi::OperationOptions() {
   return options;
 }
 
-Answer ScreenApi::Read(const std::string& target) {
+Answer ScreenApi::Read(const host::RequestTarget& target) {
   Begin("Reading");
   Answer answer;
   try {
-    cli::Arguments arguments;
-    arguments.ListSlot("switches") =
-        SwitchListArguments(QueryValue(target, "switches").value_or("1-8"));
-    answer = RunCommand(cli::kReadCommand, OperationOptions(), arguments);
+    std::vector<MemorySwitchRecord> records = SwitchesOf(target);
+    answer = RunCaptured(cli::kReadCommand.name, OperationOptions(),
+                         [&records](const cli::Invocation& in) {
+                           return cli::ReadSwitches(in, std::move(records));
+                         });
   } catch (const Failure& failure) {
     answer = FailureAnswer("read", failure);
   }
@@ -206,7 +218,8 @@ Answer ScreenApi::Settings() {
   Begin("Reading");
   Answer answer;
   try {
-    answer = RunCommand(cli::kSettingsGetCommand, OperationOptions(), cli::Arguments());
+    answer = RunCaptured(cli::kSettingsGetCommand.name, OperationOptions(),
+                         cli::kSettingsGetCommand.run);
   } catch (const Failure& failure) {
     answer = FailureAnswer("settings get", failure);
   }
@@ -214,12 +227,11 @@ Answer ScreenApi::Settings() {
   return answer;
 }
 
-Answer ScreenApi::Backup(const std::string& target) {
+Answer ScreenApi::Backup(const host::RequestTarget& target) {
   Begin("Reading");
   Answer answer;
   try {
-    std::vector<MemorySwitchRecord> records =
-        cli::ParseSwitchList(SwitchListArguments(QueryValue(target, "switches").value_or("1-8")));
+    std::vector<MemorySwitchRecord> records = SwitchesOf(target);
     const cli::GlobalOptions options = OperationOptions();
     cli::Session session(options);
     session.ReadSwitches(records);
@@ -232,8 +244,9 @@ Answer ScreenApi::Backup(const std::string& target) {
   return answer;
 }
 
-Answer ScreenApi::Apply(const std::string& target, const std::string& body) {
-  const bool check = QueryValue(target, "check").value_or("0") == "1";
+Answer ScreenApi::Apply(const host::RequestTarget& target, const std::string& body) {
+  const host::QueryItem* checkItem = target.Find("check");
+  const bool check = checkItem != nullptr && checkItem->value == "1";
   Begin(check ? "Reading" : "Writing");
   Answer answer;
   cli::Output output(true, true, &answer.body);

@@ -11,6 +11,7 @@
 
 #include "cli/output/failure.h"
 #include "cli/printer/session.h"
+#include "ports/request_target.h"
 
 namespace prncfg::ui {
 
@@ -48,11 +49,11 @@ class ScreenApi {
   Answer Options() const;
 
   // Printer operations, one at a time, on a thread of their own. `target`
-  // is the request target with its query.
-  Answer Read(const std::string& target);
+  // is the request target, its query split and decoded.
+  Answer Read(const host::RequestTarget& target);
   Answer Settings();
-  Answer Backup(const std::string& target);
-  Answer Apply(const std::string& target, const std::string& body);
+  Answer Backup(const host::RequestTarget& target);
+  Answer Apply(const host::RequestTarget& target, const std::string& body);
 
  private:
   // The options for one operation over the current port; throws a usage
@@ -70,9 +71,5 @@ class ScreenApi {
   std::string label_;
   int percent_ = 0;
 };
-
-// "1,5,8" or "1-8" (and mixes, "1-3,8") as the switch numbers' texts that
-// `prncfg read` takes; throws a usage Failure for anything else.
-std::vector<std::string> SwitchListArguments(const std::string& text);
 
 }  // namespace prncfg::ui

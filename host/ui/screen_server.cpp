@@ -58,13 +58,13 @@ const Route kRoutes[] = {
     {"/api/port", http::verb::post, true,
      [](ScreenApi& api, const Request& r) { return api.ChoosePort(r.body()); }},
     {"/api/read", http::verb::get, true,
-     [](ScreenApi& api, const Request& r) { return api.Read(std::string(r.target())); }},
+     [](ScreenApi& api, const Request& r) { return api.Read(TargetOf(r)); }},
     {"/api/settings", http::verb::get, true,
      [](ScreenApi& api, const Request&) { return api.Settings(); }},
     {"/api/backup", http::verb::get, true,
-     [](ScreenApi& api, const Request& r) { return api.Backup(std::string(r.target())); }},
+     [](ScreenApi& api, const Request& r) { return api.Backup(TargetOf(r)); }},
     {"/api/apply", http::verb::post, true,
-     [](ScreenApi& api, const Request& r) { return api.Apply(std::string(r.target()), r.body()); }},
+     [](ScreenApi& api, const Request& r) { return api.Apply(TargetOf(r), r.body()); }},
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -234,15 +234,15 @@ Response ScreenServer::Refusal(const Request& request, const Verdict& verdict) c
     return response;
   }
   return Make(request,
-              FailureAnswer(CommandOf(TargetPath(std::string(request.target()))),
-                            cli::UsageError(verdict.message), static_cast<int>(verdict.status)));
+              FailureAnswer(CommandOf(TargetOf(request).path), cli::UsageError(verdict.message),
+                            static_cast<int>(verdict.status)));
 }
 
 void ScreenServer::Operate(const Request& request, RouteRun run,
                            std::function<void(Response)> respond) {
   if (busy_) {
     respond(Make(request,
-                 FailureAnswer(CommandOf(TargetPath(std::string(request.target()))),
+                 FailureAnswer(CommandOf(TargetOf(request).path),
                                cli::UsageError("Another operation is under way on the printer; "
                                                "wait until it has finished, then try again."),
                                409)));
@@ -268,7 +268,7 @@ void ScreenServer::Operate(const Request& request, RouteRun run,
 void ScreenServer::Handle(const Request& request, std::function<void(Response)> respond) {
   if (rules_ == nullptr) return respond(Make(request, Answer{500, "text/plain", "", ""}));
   if (const auto verdict = rules_->Check(request)) return respond(Refusal(request, *verdict));
-  const std::string path = TargetPath(std::string(request.target()));
+  const std::string path = TargetOf(request).path;
   if (stopping_) {
     return respond(Make(
         request, FailureAnswer(CommandOf(path), cli::UsageError("The screen is stopping."), 503)));
