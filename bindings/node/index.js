@@ -57,11 +57,12 @@ function failureMessage(result, operation, hints) {
   return [`${meaning} (${name}, ${result}).`, ...hints.filter(Boolean)].join(" ");
 }
 
-/** What a write's last progress report says of the printer after it ended. */
-function writeFlags(result, last, leavesUserMode) {
-  const mayBeInUserSettingMode = last >= USER_MODE_ENTERED &&
-    (result !== OK || !leavesUserMode) && (result === OK || last < USER_MODE_ENDED);
-  return { mayBeInUserSettingMode, mayHaveChanged: last >= USER_MODE_ENTERED };
+/** What the last progress report of a failed write says of the printer, as the utility reads it. */
+function writeFailureFlags(last) {
+  return {
+    mayBeInUserSettingMode: last >= USER_MODE_ENTERED && last < USER_MODE_ENDED,
+    mayHaveChanged: last >= USER_MODE_ENTERED,
+  };
 }
 
 function checkProgress(progress) {
@@ -200,13 +201,13 @@ class Printer {
   }
 
   /** Throws for a failed call, or for an error of the progress callback after a good one. */
-  #check(reply, operation, { leavesUserMode = true, afterWrite = false, hint = "", partial } = {}) {
+  #check(reply, operation, { afterWrite = false, hint = "", partial } = {}) {
     if (reply.result === OK) {
       if (reply.progressError !== undefined) throw reply.progressError;
       return;
     }
     const flags = operation === "write"
-      ? writeFlags(reply.result, reply.last, leavesUserMode)
+      ? writeFailureFlags(reply.last)
       : { mayBeInUserSettingMode: false, mayHaveChanged: afterWrite };
     const lead = afterWrite
       ? "The write was sent, but reading it back failed, so what the printer holds now is " +
@@ -363,7 +364,7 @@ class Printer {
     setting[tables.skipExitOffset] = skipExit ? 1 : 0;
     const inOrder = new Map(Array.from(sent.entries()).sort(([a], [b]) => a - b));
     return this.#enqueue(async () => {
-      this.#check(await this.#call("set", { setting }), "write", { leavesUserMode: !skipExit });
+      this.#check(await this.#call("set", { setting }), "write");
       if (check) await this.#readBack(inOrder);
     });
   }
@@ -438,11 +439,14 @@ async function open(uri, options) {
   const timeoutMs = values.timeout(given.timeoutMs);
   const progress = checkProgress(given.progress);
   const worker = startWorker({ uri, timeoutMs, progress: progress !== undefined });
-  const message = await firstMessage(worker);
-  if (message.ok) return new Printer(TOKEN, worker, timeoutMs, progress);
-  await new Promise((resolve) => {
+  // Listened for from the start: a worker that failed to open ends at once,
+  // maybe before its message has been handled here.
+  const exited = new Promise((resolve) => {
     worker.once("exit", resolve);
   });
+  const message = await firstMessage(worker);
+  if (message.ok) return new Printer(TOKEN, worker, timeoutMs, progress);
+  await exited;
   if (message.library) throw libraryError(message.library);
   if (message.memory) throw new PrinterError(MEMORY, failureMessage(MEMORY, "read", []));
   throw new PortError(message.code, message.message);

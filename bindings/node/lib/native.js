@@ -7,14 +7,9 @@ const fs = require("node:fs");
 const path = require("node:path");
 const koffi = require("koffi");
 
-const PACKAGE_DIR = path.resolve(__dirname, "..");
+const { fileNames } = require("./library-names.js");
 
-/** The file names a system gives a library of soname 0. */
-function fileNames(stem, platform = process.platform) {
-  if (platform === "win32") return [`${stem}.dll`, `lib${stem}.dll`];
-  if (platform === "darwin") return [`lib${stem}.0.dylib`, `lib${stem}.dylib`];
-  return [`lib${stem}.so.0`];
-}
+const PACKAGE_DIR = path.resolve(__dirname, "..");
 
 /**
  * Where a library is looked for, in order: the package's prebuild for this

@@ -7,12 +7,12 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs/promises");
 const { test } = require("node:test");
 
-const { openPrinter, prncfg, scaled, startSim } = require("./support.js");
+const { cleanup, openPrinter, prncfg, scaled, startSim } = require("./support.js");
 
 test("a timer keeps ticking while switches are read at 9600 baud over a pty", async (t) => {
   const uri = await startSim(t, ["--pty", "--baud", "9600"]);
   const printer = await prncfg.open(`${uri}?baud=9600`);
-  t.after(() => printer.close());
+  cleanup(t, () => printer.close());
   let last = performance.now();
   let longest = 0;
   let ticks = 0;

@@ -10,7 +10,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { test } = require("node:test");
 
-const { prncfg, scaled, scratch, startSim } = require("./support.js");
+const { cleanup, prncfg, scaled, scratch, startSim } = require("./support.js");
 
 const README_URI = "tcp:192.168.1.50";
 const INSTALL = path.join(__dirname, "..", "tools", "npm-install.sh");
@@ -72,6 +72,6 @@ test("npm installs the tarball and the README's example runs against prncfg-sim"
 
   // The example's writes reached the printer.
   const printer = await prncfg.open(uri);
-  t.after(() => printer.close());
+  cleanup(t, () => printer.close());
   assert.deepEqual(await printer.readSwitches([5]), { 5: "00000100" });
 });

@@ -40,10 +40,24 @@ function timeScale() {
 }
 const scaled = (ms) => ms * timeScale();
 
+// Each test's cleanups run last first, as they were set up: a printer is
+// closed before its prncfg-sim stops, which stops before its folder goes.
+const cleanups = new WeakMap();
+function cleanup(t, step) {
+  if (!cleanups.has(t)) {
+    const steps = [];
+    cleanups.set(t, steps);
+    t.after(async () => {
+      while (steps.length) await steps.pop()();
+    });
+  }
+  cleanups.get(t).push(step);
+}
+
 /** A scratch folder for one test, removed with it. */
 function scratch(t) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "prncfg-node-"));
-  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  cleanup(t, () => fs.rmSync(folder, { recursive: true, force: true }));
   return folder;
 }
 
@@ -63,7 +77,7 @@ async function startSim(t, args = []) {
   if (!program) throw new Error("PRNCFG_SIM does not name prncfg-sim");
   const serving = args.includes("--pty") ? [] : ["--tcp", "0"];
   const child = spawn(program, [...serving, ...args], { stdio: ["ignore", "pipe", "pipe"] });
-  t.after(() => new Promise((resolve) => {
+  cleanup(t, () => new Promise((resolve) => {
     if (child.exitCode !== null || child.signalCode !== null) return resolve();
     child.once("exit", resolve);
     child.kill();
@@ -108,8 +122,8 @@ async function openPrinter(t, kind, { switches = {}, faults = [], ...options } =
     uri = await startSim(t, args);
   }
   const printer = await prncfg.open(uri, options);
-  t.after(() => printer.close());
+  cleanup(t, () => printer.close());
   return printer;
 }
 
-module.exports = { openPrinter, prncfg, scaled, scratch, startSim, stateFile, timeScale };
+module.exports = { cleanup, openPrinter, prncfg, scaled, scratch, startSim, stateFile, timeScale };
