@@ -42,16 +42,17 @@ int StatusOf(const Failure& failure) {
   return 500;
 }
 
-// Runs `run` as `prncfg --json NAME` would; the document it prints,
-// success or failure, is the answer.
+// Runs `run` as `prncfg --json NAME` would, with no arguments of its own
+// (what it works on is in `run`); the document it prints, success or
+// failure, is the answer.
 Answer RunCaptured(const std::string& name, const cli::GlobalOptions& global,
-                   const std::function<int(const cli::Invocation&)>& run,
-                   const cli::Arguments& arguments = cli::Arguments()) {
+                   const std::function<int(const cli::Invocation&)>& run) {
   Answer answer;
+  const cli::Arguments none;
   cli::Output output(true, true, &answer.body);
   output.SetCommand(name);
   try {
-    run({global, arguments, output});
+    run({global, none, output});
   } catch (const Failure& failure) {
     answer.body.clear();
     output.Error(failure);
@@ -198,71 +199,64 @@ cli::GlobalOptions ScreenApi::OperationOptions() {
   return options;
 }
 
-Answer ScreenApi::Read(const host::RequestTarget& target) {
-  Begin("Reading");
+Answer ScreenApi::Operation(const std::string& label, const std::string& command,
+                            const std::function<Answer()>& run) {
+  Begin(label);
   Answer answer;
   try {
-    std::vector<MemorySwitchRecord> records = SwitchesOf(target);
-    answer = RunCaptured(cli::kReadCommand.name, OperationOptions(),
-                         [&records](const cli::Invocation& in) {
-                           return cli::ReadSwitches(in, std::move(records));
-                         });
+    answer = run();
   } catch (const Failure& failure) {
-    answer = FailureAnswer("read", failure);
+    answer = FailureAnswer(command, failure);
   }
   End();
   return answer;
+}
+
+Answer ScreenApi::Read(const host::RequestTarget& target) {
+  return Operation("Reading", "read", [&] {
+    std::vector<MemorySwitchRecord> records = SwitchesOf(target);
+    return RunCaptured(cli::kReadCommand.name, OperationOptions(),
+                       [&records](const cli::Invocation& in) {
+                         return cli::ReadSwitches(in, std::move(records));
+                       });
+  });
 }
 
 Answer ScreenApi::Settings() {
-  Begin("Reading");
-  Answer answer;
-  try {
-    answer = RunCaptured(cli::kSettingsGetCommand.name, OperationOptions(),
-                         cli::kSettingsGetCommand.run);
-  } catch (const Failure& failure) {
-    answer = FailureAnswer("settings get", failure);
-  }
-  End();
-  return answer;
+  return Operation("Reading", "settings get", [&] {
+    return RunCaptured(cli::kSettingsGetCommand.name, OperationOptions(),
+                       cli::kSettingsGetCommand.run);
+  });
 }
 
 Answer ScreenApi::Backup(const host::RequestTarget& target) {
-  Begin("Reading");
-  Answer answer;
-  try {
+  return Operation("Reading", "backup", [&] {
     std::vector<MemorySwitchRecord> records = SwitchesOf(target);
     const cli::GlobalOptions options = OperationOptions();
     cli::Session session(options);
     session.ReadSwitches(records);
+    Answer answer;
     answer.body = cli::BackupText(records, options.port);
     answer.downloadName = "prncfg-backup.json";
-  } catch (const Failure& failure) {
-    answer = FailureAnswer("backup", failure);
-  }
-  End();
-  return answer;
+    return answer;
+  });
 }
 
 Answer ScreenApi::Apply(const host::RequestTarget& target, const std::string& body) {
   const host::QueryItem* checkItem = target.Find("check");
   const bool check = checkItem != nullptr && checkItem->value == "1";
-  Begin(check ? "Reading" : "Writing");
-  Answer answer;
-  cli::Output output(true, true, &answer.body);
-  output.SetCommand("apply");
-  try {
+  return Operation(check ? "Reading" : "Writing", "apply", [&] {
+    Answer answer;
+    cli::Output output(true, true, &answer.body);
+    output.SetCommand("apply");
     // The upload is named, not a path: nothing here is ever opened.
     const cli::Profile profile = cli::ParseProfileText(body, "(uploaded)");
     cli::Arguments arguments;
     arguments.FlagSlot("--check") = check;
     const cli::GlobalOptions options = OperationOptions();
     cli::ApplyProfile({options, arguments, output}, profile);
-  } catch (const Failure& failure) {
-    answer = FailureAnswer("apply", failure);
-  }
-  End();
-  return answer;
+    return answer;
+  });
 }
 
 }  // namespace prncfg::ui

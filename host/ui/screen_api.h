@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,7 +60,10 @@ class ScreenApi {
   // The options for one operation over the current port; throws a usage
   // Failure when none is chosen.
   cli::GlobalOptions OperationOptions();
-  // Marks an operation as running, for Progress(), until it returns.
+  // Runs one operation, marked as running under `label` for Progress()
+  // while it runs; a Failure is the answer of `command` that failed.
+  Answer Operation(const std::string& label, const std::string& command,
+                   const std::function<Answer()>& run);
   void Begin(const std::string& label);
   void End();
 

@@ -6,12 +6,19 @@
 #include <optional>
 #include <string>
 
+#include <chrono>
+
 #include "ports/connection.h"
 #include "printer_bytes.h"
+#include "served_line.h"
 
+// The port tests are in this namespace, with the printer's bytes (kEnter,
+// ReadRequest, SwitchReply, ...) and the served lines at hand.
 namespace prncfg::host::port_test {
 
-using test::Bytes;
+using namespace prncfg::test;
+using Clock = std::chrono::steady_clock;
+using testing::ServedLine;
 
 // The read request of switch 1.
 extern const Bytes kReadSwitch1;

@@ -5,18 +5,10 @@
 #include <chrono>
 
 #include "port_test_support.h"
-#include "ports/connection.h"
-#include "printer_bytes.h"
-#include "served_line.h"
 #include "test_time.h"
 
-namespace prncfg::host {
+namespace prncfg::host::port_test {
 namespace {
-
-using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
-using namespace prncfg::host::port_test;
-using Clock = std::chrono::steady_clock;
-using testing::ServedLine;
 
 // The silent printer, on every kind of line: the library's sixteen reads end
 // after about one timeout, not sixteen.
@@ -50,4 +42,4 @@ TEST(SilentPrinter, ReportedAfterAboutTheTimeout) {
 }
 
 }  // namespace
-}  // namespace prncfg::host
+}  // namespace prncfg::host::port_test

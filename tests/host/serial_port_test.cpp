@@ -11,17 +11,9 @@
 #include <thread>
 
 #include "port_test_support.h"
-#include "ports/connection.h"
-#include "printer_bytes.h"
-#include "served_line.h"
 
-namespace prncfg::host {
+namespace prncfg::host::port_test {
 namespace {
-
-using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
-using namespace prncfg::host::port_test;
-using Clock = std::chrono::steady_clock;
-using testing::ServedLine;
 
 TEST(SerialPort, PacedRepliesOverARealPty) {
   SimOptions options;
@@ -127,4 +119,4 @@ TEST(SerialPort, ReadEndsAtAClosingNulWithoutWaitingForTheGap) {
 }
 
 }  // namespace
-}  // namespace prncfg::host
+}  // namespace prncfg::host::port_test

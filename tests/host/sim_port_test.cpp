@@ -6,16 +6,10 @@
 #include <string>
 
 #include "port_test_support.h"
-#include "ports/connection.h"
 #include "ports/sim_connection.h"
-#include "printer_bytes.h"
 
-namespace prncfg::host {
+namespace prncfg::host::port_test {
 namespace {
-
-using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
-using namespace prncfg::host::port_test;
-using Clock = std::chrono::steady_clock;
 
 TEST(SimPort, QueryOptionsReachThePrinter) {
   auto connection = OpenConnection(
@@ -106,4 +100,4 @@ TEST(SimPort, PacedReplyArrivesInFewReadsAndStaleRepliesAreDiscarded) {
 }
 
 }  // namespace
-}  // namespace prncfg::host
+}  // namespace prncfg::host::port_test

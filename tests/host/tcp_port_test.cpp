@@ -11,15 +11,10 @@
 
 #include "loopback_listener.h"
 #include "port_test_support.h"
-#include "ports/connection.h"
 #include "ports/port_binding.h"
-#include "printer_bytes.h"
 
-namespace prncfg::host {
+namespace prncfg::host::port_test {
 namespace {
-
-using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
-using namespace prncfg::host::port_test;
 
 // A listening socket on 127.0.0.1 whose accepted peer the test drives by hand.
 class TcpPeer : public ::testing::Test {
@@ -155,4 +150,4 @@ TEST_F(TcpPeer, BindingRoutesThePortFunctionsAndDropsTheHandleOnClose) {
 }
 
 }  // namespace
-}  // namespace prncfg::host
+}  // namespace prncfg::host::port_test

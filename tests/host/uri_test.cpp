@@ -8,14 +8,9 @@
 
 #include "loopback_listener.h"
 #include "port_test_support.h"
-#include "ports/connection.h"
-#include "printer_bytes.h"
 
-namespace prncfg::host {
+namespace prncfg::host::port_test {
 namespace {
-
-using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
-using namespace prncfg::host::port_test;
 
 TEST(ConnectionUri, AControlCharacterIsRefusedWithoutEchoingIt) {
   for (const char* uri : {"serial:/dev/tty\x1b[2JS0", "tcp:printer\n", "sim:\x7f"}) {
@@ -123,4 +118,4 @@ TEST(ConnectionUri, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
 }
 
 }  // namespace
-}  // namespace prncfg::host
+}  // namespace prncfg::host::port_test

@@ -5,16 +5,9 @@
 #include <unistd.h>
 
 #include "port_test_support.h"
-#include "ports/connection.h"
-#include "printer_bytes.h"
-#include "served_line.h"
 
-namespace prncfg::host {
+namespace prncfg::host::port_test {
 namespace {
-
-using namespace prncfg::test;  // the printer's bytes: kEnter, ReadRequest, SwitchReply, ...
-using namespace prncfg::host::port_test;
-using testing::ServedLine;
 
 TEST(UsbPrinterPort, TalksOverADeviceNode) {
   auto line = ServedLine::Pty();
@@ -34,4 +27,4 @@ TEST(UsbPrinterPort, TalksOverADeviceNode) {
 }
 
 }  // namespace
-}  // namespace prncfg::host
+}  // namespace prncfg::host::port_test
