@@ -31,7 +31,9 @@ test("a timer keeps ticking while switches are read at 9600 baud over a pty", as
   const took = performance.now() - started;
   // Eight replies of eleven characters at 960 characters a second.
   assert.ok(took > 80, `the read took ${took.toFixed(1)} ms, less than the line needs`);
-  assert.ok(longest < scaled(40), `the timer waited ${longest.toFixed(1)} ms between two ticks`);
+  // A read on the main thread would hold the timer for the whole read.
+  assert.ok(longest < Math.min(scaled(40), took / 2),
+    `the timer waited ${longest.toFixed(1)} ms between two ticks of a ${took.toFixed(1)} ms read`);
   assert.ok(ticks > took / scaled(20), `${ticks} ticks in ${took.toFixed(1)} ms`);
 });
 

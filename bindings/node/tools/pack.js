@@ -58,6 +58,7 @@ function main() {
   }
   manifest.version = version;
   delete manifest.scripts;
+  delete manifest.devDependencies;
   fs.writeFileSync(path.join(stage, "package.json"), `${JSON.stringify(manifest, null, 2)}\n`);
   const packed = JSON.parse(execFileSync("npm", ["pack", "--json", "--ignore-scripts",
     "--pack-destination", options.out], { cwd: stage, encoding: "utf8" }));
