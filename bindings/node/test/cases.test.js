@@ -7,7 +7,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { describe, test } = require("node:test");
 
-const { prncfg } = require("./support.js");
+const { cleanup, prncfg, startSim } = require("./support.js");
 
 const CASES = path.resolve(__dirname, "..", "..", "..", "tests", "bindings", "cases.json");
 const { cases } = JSON.parse(fs.readFileSync(CASES, "utf8"));
@@ -65,26 +65,45 @@ async function check(run, expect, reports) {
   return undefined;
 }
 
-// Each case has a printer of its own, so they run side by side.
+/** The faults of a case's sim: URI as prncfg-sim's options ("noack" -> --no-ack). */
+function simOptions(uri) {
+  const query = uri.split("?")[1];
+  if (!query) return [];
+  return query.split("&").flatMap((fault) => {
+    const [name, value] = fault.split("=");
+    return [`--${name === "noack" ? "no-ack" : name}`, ...(value === undefined ? [] : [value])];
+  });
+}
+
+async function run(t, entry, where) {
+  const reports = [];
+  const progress = (percent) => reports.push(percent);
+  if (entry.call === "open") {
+    const opened = await check(() => prncfg.open(...entry.args, { ...entry.options, progress }),
+      entry.expect, reports);
+    if (opened) await opened.close();
+    return;
+  }
+  const sim = entry.port ?? "sim:";
+  const uri = where === "sim" ? sim : await startSim(t, simOptions(sim));
+  const printer = await prncfg.open(uri, {
+    progress, ...(entry.timeoutMs === undefined ? {} : { timeoutMs: entry.timeoutMs }),
+  });
+  cleanup(t, () => printer.close());
+  await check(() => invoke(printer, entry), entry.expect, reports);
+  for (const step of entry.then ?? []) {
+    await check(() => invoke(printer, step), step.expect, []);
+  }
+}
+
+// Each case has a printer of its own, so they run side by side: through the
+// sim: port, and through prncfg-sim over TCP but for the busy faults, which a
+// line shows differently, and the calls that open no printer of the case's.
 describe("the case table", { concurrency: 8 }, () => {
   for (const entry of cases) {
-    test(`${entry.id} (${entry.rule})`, async (t) => {
-      const reports = [];
-      const progress = (percent) => reports.push(percent);
-      if (entry.call === "open") {
-        const opened = await check(() => prncfg.open(...entry.args, { ...entry.options, progress }),
-          entry.expect, reports);
-        if (opened) await opened.close();
-        return;
-      }
-      const printer = await prncfg.open(entry.port ?? "sim:", {
-        progress, ...(entry.timeoutMs === undefined ? {} : { timeoutMs: entry.timeoutMs }),
-      });
-      t.after(() => printer.close());
-      await check(() => invoke(printer, entry), entry.expect, reports);
-      for (const step of entry.then ?? []) {
-        await check(() => invoke(printer, step), step.expect, []);
-      }
-    });
+    test(`${entry.id} (${entry.rule}) over sim:`, (t) => run(t, entry, "sim"));
+    if (entry.call !== "open" && !/[?&]busy/.test(entry.port ?? "")) {
+      test(`${entry.id} (${entry.rule}) over tcp`, (t) => run(t, entry, "tcp"));
+    }
   }
 });
