@@ -65,6 +65,12 @@ async function check(run, expect, reports) {
   return undefined;
 }
 
+/** A case's timeout, times PRNCFG_TEST_TIME_SCALE when that is set (docs/bindings.md). */
+function caseTimeout(ms) {
+  const scale = Number(process.env.PRNCFG_TEST_TIME_SCALE);
+  return scale >= 1 && scale <= 100 ? Math.round(ms * scale) : ms;
+}
+
 /** The faults of a case's sim: URI as prncfg-sim's options ("noack" -> --no-ack). */
 function simOptions(uri) {
   const query = uri.split("?")[1];
@@ -87,7 +93,7 @@ async function run(t, entry, where) {
   const sim = entry.port ?? "sim:";
   const uri = where === "sim" ? sim : await startSim(t, simOptions(sim));
   const printer = await prncfg.open(uri, {
-    progress, ...(entry.timeoutMs === undefined ? {} : { timeoutMs: entry.timeoutMs }),
+    progress, ...(entry.timeoutMs === undefined ? {} : { timeoutMs: caseTimeout(entry.timeoutMs) }),
   });
   cleanup(t, () => printer.close());
   await check(() => invoke(printer, entry), entry.expect, reports);
