@@ -1,15 +1,14 @@
 // Where the binding finds libprncfg and libprncfg-port, in the order of
 // docs/bindings.md: the file PRNCFG_LIBRARY or PRNCFG_PORT_LIBRARY names,
-// then the file beside Prncfg.Net.dll, then the package's
-// runtimes/RID/native folder, then the system's folders. The first three are
-// loaded by their full path before any import is used: the imports name the
-// libraries plainly (mapped by Prncfg.Net.dll.config on Mono, resolved by
+// then beside Prncfg.Net.dll and in the package's folders
+// (PackageLibraries), then the system's folders. A named file is loaded by
+// its full path before any import is bound: the imports name the libraries
+// plainly (mapped by Prncfg.Net.dll.config on Mono, resolved by
 // NativeLibraryResolver on .NET), and the system's loader gives a library
 // that is already loaded for its name (its soname on Linux, its file name on
 // Windows). That works the same on Mono, which has no NativeLibrary, on .NET
 // Framework and on .NET.
 using System;
-using System.IO;
 using System.Runtime.InteropServices;
 
 namespace Prncfg
@@ -17,64 +16,42 @@ namespace Prncfg
     internal static class NativeLoader
     {
         private static readonly object Gate = new object();
-        private static bool engineLoaded;
-        private static bool portLoaded;
+        private static bool loaded;
 
         private static bool OnWindows
         {
             get { return Environment.OSVersion.Platform != PlatformID.Unix; }
         }
 
-        /// <summary>Loads libprncfg (and libprncfg-port when <paramref name="port"/>) as above, once.</summary>
+        /// <summary>Loads libprncfg and libprncfg-port as above, once.</summary>
         /// <exception cref="DllNotFoundException">A variable names a file that does not load.</exception>
-        internal static void Load(bool port)
+        internal static void Load()
         {
             lock (Gate)
             {
-                if (!engineLoaded)
+                if (!loaded)
                 {
-                    Preload("PRNCFG_LIBRARY", OnWindows ? "prncfg.dll" : "libprncfg.so.0");
-                    engineLoaded = true;
-                }
-                if (port && !portLoaded)
-                {
-                    Preload("PRNCFG_PORT_LIBRARY", OnWindows ? "prncfg-port.dll" : "libprncfg-port.so.0");
-                    portLoaded = true;
+                    bool engineNamed = LoadNamed("PRNCFG_LIBRARY");
+                    bool portNamed = LoadNamed("PRNCFG_PORT_LIBRARY");
+                    PackageLibraries.Preload(typeof(NativeLoader).Assembly, engineNamed, portNamed);
+                    loaded = true;
                 }
             }
         }
 
-        private static void Preload(string variable, string fileName)
+        private static bool LoadNamed(string variable)
         {
             string named = Environment.GetEnvironmentVariable(variable);
-            if (!string.IsNullOrEmpty(named))
+            if (string.IsNullOrEmpty(named))
             {
-                string error = LoadFile(named);
-                if (error != null)
-                {
-                    throw new DllNotFoundException(variable + "=" + named + " could not be loaded: " + error);
-                }
-                return;
+                return false;
             }
-            string folder = Path.GetDirectoryName(typeof(NativeLoader).Assembly.Location);
-            if (string.IsNullOrEmpty(folder))
+            string error = LoadFile(named);
+            if (error != null)
             {
-                return;
+                throw new DllNotFoundException(variable + "=" + named + " could not be loaded: " + error);
             }
-            string rid = (OnWindows ? "win-" : "linux-") + (IntPtr.Size == 8 ? "x64" : "x86");
-            foreach (string candidate in new[]
-                     {
-                         Path.Combine(folder, fileName),
-                         Path.Combine(Path.Combine(Path.Combine(Path.Combine(folder, "runtimes"), rid), "native"), fileName),
-                     })
-            {
-                // A file that is there but does not load (another architecture)
-                // leaves the choice to the system's search.
-                if (File.Exists(candidate) && LoadFile(candidate) == null)
-                {
-                    return;
-                }
-            }
+            return true;
         }
 
         // Null when the file loaded, else the system's words for why not.

@@ -115,7 +115,7 @@ namespace Prncfg
                 throw new ArgumentException("A port URI cannot hold a NUL character.", "uri");
             }
             Arguments.Timeout(timeoutMs, "timeoutMs");
-            NativeLoader.Load(true);
+            NativeLoader.Load();
             return OpenByUri(uri, timeoutMs);
         }
 
@@ -193,7 +193,7 @@ namespace Prncfg
 
         private static Printer OpenManaged(ManagedPort port)
         {
-            NativeLoader.Load(false);
+            NativeLoader.Load();
             try
             {
                 return new Printer(port.Record, port, port.Record.DangerousGetHandle());
