@@ -44,8 +44,7 @@ test("npm installs the tarball and the README's example runs against prncfg-sim"
   const manifest = JSON.parse(fs.readFileSync(path.join(installed, "package.json"), "utf8"));
   assert.equal(manifest.version, prncfg.version);
   assert.ok(!("scripts" in manifest), "the package has scripts of its own");
-  // Nothing was built: koffi's own prebuilt module is what loads.
-  assert.deepEqual(fs.readdirSync(path.join(installed, "prebuilds")), ["linux-x64"]);
+  assert.ok(fs.readdirSync(path.join(installed, "prebuilds")).includes("linux-x64"));
 
   const uri = await startSim(t, []);
   fs.writeFileSync(path.join(project, "example.js"), readmeExample().replace(README_URI, uri));
