@@ -12,10 +12,11 @@ const { fileNames } = require("./library-names.js");
 const PACKAGE_DIR = path.resolve(__dirname, "..");
 
 /**
- * Where a library is looked for, in order: the package's prebuild for this
- * platform and architecture, then the order of docs/bindings.md: the file
+ * Where a library is looked for, in the order of docs/bindings.md: the file
  * the variable names (which must load when set), the package's own folder,
- * then the system's search by file name. Each entry is [file, mustLoad].
+ * the package's prebuild for this platform and architecture
+ * (prebuilds/PLATFORM-ARCH, as npm packages lay out native files), then the
+ * system's search by file name. Each entry is [file, mustLoad].
  */
 function candidates(stem, variable, env = process.env, platform = process.platform,
   arch = process.arch) {
@@ -23,9 +24,9 @@ function candidates(stem, variable, env = process.env, platform = process.platfo
   const bundled = (folder) => names.map((name) => path.join(folder, name))
     .filter((file) => fs.existsSync(file)).map((file) => [file, false]);
   return [
-    ...bundled(path.join(PACKAGE_DIR, "prebuilds", `${platform}-${arch}`)),
     ...(env[variable] ? [[env[variable], true]] : []),
     ...bundled(PACKAGE_DIR),
+    ...bundled(path.join(PACKAGE_DIR, "prebuilds", `${platform}-${arch}`)),
     ...names.map((name) => [name, false]),
   ];
 }

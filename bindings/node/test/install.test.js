@@ -65,9 +65,14 @@ test("npm installs the tarball and the README's example runs against prncfg-sim"
   assert.deepEqual(output.slice(0, 5), ["0", "0", "33", "66", "100"]);
   assert.ok(output.includes("{ '1': '00000000', '5': '00000000', '8': '00000000' }"), output.join("\n"));
   assert.ok(output.includes("{ switch5Bit3: true }"), output.join("\n"));
+  const prebuild = (name) => path.join(fs.realpathSync(installed), "prebuilds", "linux-x64", name);
   const loaded = JSON.parse(execFileSync(process.execPath, ["loaded.js"], options));
-  assert.deepEqual(loaded, ["libprncfg-port.so.0", "libprncfg.so.0"]
-    .map((name) => path.join(fs.realpathSync(installed), "prebuilds", "linux-x64", name)));
+  assert.deepEqual(loaded, [prebuild("libprncfg-port.so.0"), prebuild("libprncfg.so.0")]);
+  // A library the variable names comes before the prebuild.
+  const core = fs.realpathSync(process.env.PRNCFG_LIBRARY);
+  const named = JSON.parse(execFileSync(process.execPath, ["loaded.js"],
+    { ...options, env: { ...options.env, PRNCFG_LIBRARY: core } }));
+  assert.deepEqual(named, [prebuild("libprncfg-port.so.0"), core].sort());
 
   // The example's writes reached the printer.
   const printer = await prncfg.open(uri);

@@ -86,6 +86,19 @@ test("an open printer does not keep the process alive", async () => {
   assert.equal(run.status, 0);
 });
 
+test("a library variable that names a file that does not load is an error, not a reason to look on",
+  async (t) => {
+    const { spawnSync } = require("node:child_process");
+    const { scratch } = require("./support.js");
+    const broken = require("node:path").join(scratch(t), "libprncfg.so.0");
+    require("node:fs").writeFileSync(broken, "not a library");
+    const script = `require(${JSON.stringify(require.resolve(process.env.PRNCFG_NODE_PACKAGE || ".."))})` +
+      ".open('sim:').catch((error) => console.log(error.name, error.code, error.message));";
+    const run = spawnSync(process.execPath, ["-e", script],
+      { encoding: "utf8", timeout: 20000, env: { ...process.env, PRNCFG_LIBRARY: broken } });
+    assert.match(run.stdout, new RegExp(`^PrncfgError ERR_PRNCFG_LIBRARY PRNCFG_LIBRARY=${broken} could not be loaded`));
+  });
+
 test("the machine's ports are listed as uri and description", async () => {
   const ports = await prncfg.ports();
   assert.ok(Array.isArray(ports));
