@@ -54,7 +54,12 @@ Session::Session(const GlobalOptions& options)
                 options.progressListener) {
   host::ConnectionOptions connectionOptions;
   connectionOptions.timeoutMs = options.timeoutMs;
-  if (options.trace) connectionOptions.trace = TraceBytes;
+  connectionOptions.trace = [received = received_, trace = options.trace](
+                                host::TraceDirection direction, const uint8_t* bytes,
+                                size_t count) {
+    if (direction == host::TraceDirection::kReceived) *received += count;
+    if (trace) TraceBytes(direction, bytes, count);
+  };
   try {
     connection_ = host::OpenConnection(options.port, connectionOptions);
   } catch (const host::ConnectionError& error) {

@@ -51,6 +51,10 @@ class Session {
   // named when an interrupt stops the command.
   void Done(const std::string& step) { done_.push_back(step); }
 
+  // True once the printer has sent any byte on this connection: a printer
+  // that answered nothing at all was never reached, whatever was sent to it.
+  bool Answered() const { return *received_ > 0; }
+
  private:
   // Throws for any result but PRNCFG_OK, and for a held interrupt; `step`
   // says what the call did, `hint` is added to a failure's message.
@@ -62,6 +66,8 @@ class Session {
   void CheckStateSaved() const;
 
   std::vector<std::string> done_;
+  // Counted by the connection's trace sink, which outlives no connection.
+  std::shared_ptr<size_t> received_ = std::make_shared<size_t>(0);
   // First: the engine holds it as its callback context, so it goes last.
   Progress progress_;
   std::unique_ptr<host::Connection> connection_;
