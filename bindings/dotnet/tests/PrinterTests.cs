@@ -500,9 +500,13 @@ namespace Prncfg.Tests
                     Check.Equal("00000101", printer.ReadSwitches(5)[5], "written and read back");
                     Check.Equal(true, printer.GetSettings("switch5Bit3")["switch5Bit3"], "an option");
                 }
-                // The stream is the program's: still open, it serves another printer.
+                // The stream is the program's: still open, it serves another
+                // printer, also after a read that timed out on it.
                 using (Printer printer = Printer.Open(stream, 1000))
                 {
+                    Check.Equal(Results.NoResponse,
+                                Check.Throws<PrncfgException>(() => printer.ReadSwitches(9), "switch 9").Code,
+                                "a switch the printer does not have");
                     Check.Equal("00000101", printer.ReadSwitches(5)[5], "over the same stream again");
                 }
                 sim.Dispose();
