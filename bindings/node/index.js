@@ -477,16 +477,12 @@ async function ports() {
   });
 }
 
+/** The sixteen option names, in the documented order. */
+const { OPTION_NAMES } = values;
+/** The version of the package and of the libraries it was made with. */
+const { version } = tables;
+
+// Names only, so that `import { open } from "prncfg"` finds each one.
 module.exports = {
-  open,
-  ports,
-  Printer,
-  PrncfgError,
-  PortError,
-  PrinterError,
-  ReadBackError,
-  /** The sixteen option names, in the documented order. */
-  OPTION_NAMES: values.OPTION_NAMES,
-  /** The version of the package and of the libraries it was made with. */
-  version: tables.version,
+  open, ports, Printer, PrncfgError, PortError, PrinterError, ReadBackError, OPTION_NAMES, version,
 };

@@ -99,6 +99,20 @@ test("a library variable that names a file that does not load is an error, not a
     assert.match(run.stdout, new RegExp(`^PrncfgError ERR_PRNCFG_LIBRARY PRNCFG_LIBRARY=${broken} could not be loaded`));
   });
 
+test("an ES module imports every export by name", () => {
+  const { spawnSync } = require("node:child_process");
+  const { pathToFileURL } = require("node:url");
+  const url = pathToFileURL(require.resolve(process.env.PRNCFG_NODE_PACKAGE || "..")).href;
+  const names = Object.keys(prncfg);
+  const script = `import { ${names.join(", ")} } from ${JSON.stringify(url)};\n` +
+    `console.log([${names.join(", ")}].every((value) => value !== undefined));`;
+  const run = spawnSync(process.execPath, ["--input-type=module", "-e", script], { encoding: "utf8" });
+  assert.equal(run.stderr, "");
+  assert.equal(run.stdout, "true\n");
+  assert.deepEqual(names.sort(), ["OPTION_NAMES", "PortError", "Printer", "PrinterError", "PrncfgError",
+    "ReadBackError", "open", "ports", "version"]);
+});
+
 test("the machine's ports are listed as uri and description", async () => {
   const ports = await prncfg.ports();
   assert.ok(Array.isArray(ports));
