@@ -181,7 +181,7 @@ def _read_pyproject(root):
 
 
 def _version(root):
-    """The version tools/generate.py wrote into the package."""
+    """The version bindings/generate/emit.py wrote into the package."""
     path = os.path.join(root, "src", PACKAGE, "_generated.py")
     with open(path, encoding="utf-8") as stream:
         found = re.search(r"^VERSION = ['\"]([0-9][0-9A-Za-z.+-]*)['\"]$", stream.read(), re.M)
