@@ -10,6 +10,7 @@
  * @module prncfg
  */
 
+const os = require("node:os");
 const path = require("node:path");
 const { Worker } = require("node:worker_threads");
 
@@ -33,6 +34,8 @@ const USER_MODE_ENDED = 100;
 const STILL_IN_USER_MODE =
   "The printer may still be in user setting mode; switch it off and on before using it.";
 const TOKEN = Symbol("prncfg.Printer");
+// PrinterSetting's members are in the machine's own byte order.
+const LITTLE_ENDIAN = os.endianness() === "LE";
 
 function closedError() {
   return new PrncfgError("the printer is closed", { code: "ERR_PRNCFG_CLOSED" });
@@ -315,13 +318,13 @@ class Printer {
     const view = new DataView(setting.buffer);
     let mask = 0;
     for (const name of chosen) mask |= values.option(name).selectBit;
-    view.setUint32(tables.selectMaskOffset, mask >>> 0, true);
+    view.setUint32(tables.selectMaskOffset, mask >>> 0, LITTLE_ENDIAN);
     return this.#enqueue(async () => {
       const reply = await this.#call("get", { setting });
       this.#check(reply, "read");
       const got = new DataView(reply.setting.buffer, reply.setting.byteOffset);
       const read = {};
-      for (const name of chosen) read[name] = got.getUint32(values.option(name).offset, true) !== 0;
+      for (const name of chosen) read[name] = got.getUint32(values.option(name).offset, LITTLE_ENDIAN) !== 0;
       return read;
     });
   }
@@ -355,11 +358,11 @@ class Printer {
     const sent = new Map();
     for (const [row, on] of chosen) {
       mask |= row.selectBit;
-      view.setUint32(row.offset, on ? 1 : 0, true);
+      view.setUint32(row.offset, on ? 1 : 0, LITTLE_ENDIAN);
       if (!sent.has(row.switch)) sent.set(row.switch, new Array(8).fill(KEEP));
       sent.get(row.switch)[row.bit - 1] = values.bitValue(row, on);
     }
-    view.setUint32(tables.selectMaskOffset, mask >>> 0, true);
+    view.setUint32(tables.selectMaskOffset, mask >>> 0, LITTLE_ENDIAN);
     setting[tables.skipEnterOffset] = skipEnter ? 1 : 0;
     setting[tables.skipExitOffset] = skipExit ? 1 : 0;
     const inOrder = new Map(Array.from(sent.entries()).sort(([a], [b]) => a - b));
