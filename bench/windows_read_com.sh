@@ -49,8 +49,7 @@ cleanup() {
 . "$(dirname "$0")/../scripts/wine-env"
 trap 'cleanup; prncfg_wine_cleanup' EXIT
 trap 'exit 130' INT TERM
-wineserver -p 2>/dev/null
-"$WINE64" wineboot >/dev/null 2>&1
+# scripts/wine-env has started the prefix's one wineserver and booted it.
 
 "$sim" --pty --baud "$baud" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
@@ -90,6 +89,6 @@ print(f"{exe} under Wine, read 1..8 over COM12 at 9600 baud ({runs.count(',') + 
 print(f"  the printer sends replies for {reply:.2f} ms (8 x 11 bytes x 10 bits)")
 print(f"  prncfg.exe read takes {total:.1f} ms (runs: {runs}); ratio {total / reply:.3f}")
 print(f"  of that, {fixed:.1f} ms is Wine starting the program, its own work and its exit")
-print(f"  (read on sim:), and {rest:.1f} ms is beyond the wire time for the 8 exchanges")
-print(f"  ({rest / 8:.2f} ms each); without the start, the ratio is {(total - fixed) / reply:.3f}")
+print(f"  (read on sim:), and {rest:.1f} ms is beyond the wire time for the one library call")
+print(f"  of 8 exchanges; without the start, the ratio is {(total - fixed) / reply:.3f}")
 PY
