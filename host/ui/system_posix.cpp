@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,16 @@ bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
   }
   return true;
 }
+
+bool MakePrivateFolder(const std::filesystem::path& path, std::string& reason) {
+  // The mode is given to mkdir itself: a folder made open and narrowed
+  // afterwards could be entered meanwhile.
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
+  reason = errno == EEXIST ? "it exists" : std::strerror(errno);
+  return false;
+}
+
+void WriteStdoutLinesAsLf() {}
 
 bool HasDesktop() {
   const char* x11 = std::getenv("DISPLAY");

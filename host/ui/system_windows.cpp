@@ -4,8 +4,11 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ui/system_access.h"
@@ -18,6 +21,20 @@ bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
   if (status >= 0) return true;
   reason = "BCryptGenRandom failed with status " + std::to_string(static_cast<long>(status));
   return false;
+}
+
+bool MakePrivateFolder(const std::filesystem::path& path, std::string& reason) {
+  if (CreateDirectoryW(path.wstring().c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  reason = error == ERROR_ALREADY_EXISTS ? "it exists"
+                                         : "CreateDirectory failed with error " +
+                                               std::to_string(static_cast<unsigned long>(error));
+  return false;
+}
+
+void WriteStdoutLinesAsLf() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool HasDesktop() { return true; }
