@@ -49,19 +49,24 @@ std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchReco
 
 }  // namespace
 
-Session::Session(const GlobalOptions& options)
-    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace),
-                options.progressListener) {
+std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options) {
   host::ConnectionOptions connectionOptions;
   connectionOptions.timeoutMs = options.timeoutMs;
   if (options.trace) connectionOptions.trace = TraceBytes;
   try {
-    connection_ = host::OpenConnection(options.port, connectionOptions);
+    return host::OpenConnection(options.port, connectionOptions);
   } catch (const host::ConnectionError& error) {
     throw Failure(error.kind() == host::ConnectionError::Kind::kBadUri ? FailureKind::kUsage
                                                                        : FailureKind::kPort,
                   error.what());
   }
+}
+
+Session::Session(const GlobalOptions& options)
+    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace),
+                options.progressListener),
+      owned_(options.connection == nullptr ? OpenPort(options) : nullptr),
+      connection_(options.connection == nullptr ? owned_.get() : options.connection) {
   binding_ = std::make_unique<host::PortBinding>(*connection_);
   engine_.reset(Initialize(binding_->port()));
   if (!engine_) Check(PRNCFG_ERR_MEMORY, Operation::kRead, true, "");
@@ -132,7 +137,7 @@ void Session::WriteSwitches(std::vector<MemorySwitchRecord>& records) {
 }
 
 void Session::CheckStateSaved() const {
-  const auto* sim = dynamic_cast<const host::SimConnection*>(connection_.get());
+  const auto* sim = dynamic_cast<const host::SimConnection*>(connection_);
   if (sim == nullptr || sim->SaveError().empty()) return;
   throw Failure(FailureKind::kPort, sim->SaveError() +
                                         " The virtual printer's file keeps the switches it had "
