@@ -137,6 +137,7 @@ Answer ScreenApi::ChoosePort(const std::string& body) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = index->get<size_t>();
+    if (current_ != openIndex_) open_.reset();
   } catch (const Failure& failure) {
     return FailureAnswer("port", failure);
   }
@@ -175,6 +176,7 @@ void ScreenApi::End() {
 
 cli::GlobalOptions ScreenApi::OperationOptions() {
   cli::GlobalOptions options = global_;
+  size_t index = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!current_) {
@@ -182,14 +184,34 @@ cli::GlobalOptions ScreenApi::OperationOptions() {
           "No port is chosen yet; choose one of the list (the virtual printer is there for "
           "practice).");
     }
-    options.port = ports_[*current_].uri;
+    index = *current_;
+    options.port = ports_[index].uri;
   }
+  if (open_ != nullptr && openIndex_ == index) {
+    // What came while the port sat idle goes, and a peer that hung up
+    // meanwhile (a printer or prncfg-sim dropping an idle client) shows
+    // here, before the operation, rather than as its failure.
+    open_->DiscardInput();
+  }
+  if (open_ != nullptr && (openIndex_ != index || !open_->IsOpen())) open_.reset();
+  if (open_ == nullptr) {
+    open_ = cli::OpenPort(options);
+    openIndex_ = index;
+  }
+  options.connection = open_.get();
   options.progressListener = [this](const std::string& label, int32_t percent) {
     std::lock_guard<std::mutex> lock(mutex_);
     label_ = label;
     percent_ = percent;
   };
   return options;
+}
+
+Answer ScreenApi::Kept(Answer answer) {
+  // A port or printer failure (502) may leave the line in any state: the
+  // next operation starts on a fresh one.
+  if (answer.status >= 500) open_.reset();
+  return answer;
 }
 
 Answer ScreenApi::Read(const std::string& target) {
@@ -204,7 +226,7 @@ Answer ScreenApi::Read(const std::string& target) {
     answer = FailureAnswer("read", failure);
   }
   End();
-  return answer;
+  return Kept(std::move(answer));
 }
 
 Answer ScreenApi::Settings() {
@@ -216,7 +238,7 @@ Answer ScreenApi::Settings() {
     answer = FailureAnswer("settings get", failure);
   }
   End();
-  return answer;
+  return Kept(std::move(answer));
 }
 
 Answer ScreenApi::Backup(const std::string& target) {
@@ -234,7 +256,7 @@ Answer ScreenApi::Backup(const std::string& target) {
     answer = FailureAnswer("backup", failure);
   }
   End();
-  return answer;
+  return Kept(std::move(answer));
 }
 
 Answer ScreenApi::Apply(const std::string& target, const std::string& body) {
@@ -254,7 +276,7 @@ Answer ScreenApi::Apply(const std::string& target, const std::string& body) {
     answer = FailureAnswer("apply", failure);
   }
   End();
-  return answer;
+  return Kept(std::move(answer));
 }
 
 }  // namespace prncfg::ui

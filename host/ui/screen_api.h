@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,17 +48,23 @@ class ScreenApi {
   // the library's option table, so the page needs no copy of it.
   Answer Options() const;
 
-  // Printer operations, one at a time, on a thread of their own. `target`
-  // is the request target with its query.
+  // Printer operations, one at a time, on the one thread that talks to the
+  // printer (choosing a port counts). The chosen port is kept open from one
+  // to the next: a serial line is not toggled for every request, and a
+  // virtual printer without a state file keeps its switches. It is opened
+  // again after a port or printer failure, and closed when another port is
+  // chosen. `target` is the request target with its query.
   Answer Read(const std::string& target);
   Answer Settings();
   Answer Backup(const std::string& target);
   Answer Apply(const std::string& target, const std::string& body);
 
  private:
-  // The options for one operation over the current port; throws a usage
-  // Failure when none is chosen.
+  // The options for one operation over the current port, open; throws a
+  // usage Failure when none is chosen, and the open's Failure.
   cli::GlobalOptions OperationOptions();
+  // After an operation: a port that failed is not used again.
+  Answer Kept(Answer answer);
   // Marks an operation as running, for Progress(), until it returns.
   void Begin(const std::string& label);
   void End();
@@ -66,6 +73,9 @@ class ScreenApi {
   std::vector<PortChoice> ports_;
   mutable std::mutex mutex_;  // current_ and the progress fields
   std::optional<size_t> current_;
+  // The printer thread's alone: the port open, and which one it is.
+  std::unique_ptr<host::Connection> open_;
+  size_t openIndex_ = 0;
   bool running_ = false;
   std::string label_;
   int percent_ = 0;

@@ -7,6 +7,7 @@ import resource
 import selectors
 import socket
 import stat
+import subprocess
 import tempfile
 import threading
 import time
@@ -41,6 +42,13 @@ class ScreenTest(unittest.TestCase):
 
     def apply(self, wanted, **kwargs):
         return self.screen.request("POST", "/api/apply", body=profile(wanted), **kwargs)
+
+    def release_port(self):
+        """Switches the screen to its practice printer: the screen holds the
+        port it serves, as it would a serial line, until another is chosen."""
+        practice = len(self.screen.request("GET", "/api/ports").json()["ports"]) - 1
+        answer = self.screen.request("POST", "/api/port", body='{"index": %d}' % practice)
+        self.assertEqual(answer.status, 200)
 
 
 @unittest.skipIf(under_wrapper(), "on Windows the address goes to ShellExecute")
@@ -404,13 +412,16 @@ class Operations(ScreenTest):
     def test_documents_are_those_the_utility_prints(self):
         self.apply({5: "22222122", 6: "11110000"})
         port = "sim:" + self.state
-        for path, args in (("/api/read?switches=1-8", ["read"] + [str(n) for n in range(1, 9)]),
-                           ("/api/read?switches=5,6", ["read", "5", "6"]),
-                           ("/api/settings", ["settings", "get"])):
+        calls = (("/api/read?switches=1-8", ["read"] + [str(n) for n in range(1, 9)]),
+                 ("/api/read?switches=5,6", ["read", "5", "6"]),
+                 ("/api/settings", ["settings", "get"]))
+        answers = [self.screen.request("GET", path).json() for path, _ in calls]
+        self.release_port()
+        for (path, args), answer in zip(calls, answers):
             with self.subTest(path=path):
                 utility = run_prncfg("--json", "--port", port, *args)
                 self.assertEqual(utility.returncode, 0, utility.stderr)
-                self.assertEqual(self.screen.request("GET", path).json(), json.loads(utility.stdout))
+                self.assertEqual(answer, json.loads(utility.stdout))
 
     def test_the_backup_download_is_a_file_restore_reads(self):
         self.apply({5: "22222122", 8: "10000000"})
@@ -420,6 +431,7 @@ class Operations(ScreenTest):
         backup = os.path.join(self.folder.name, "downloaded.json")
         with open(backup, "w", encoding="utf-8") as f:
             f.write(answer.body)
+        self.release_port()
         other = "sim:" + os.path.join(self.folder.name, "other.json")
         # By its name in its folder: on Windows a word starting with / is an option.
         restored = run_prncfg("--port", other, "restore", "downloaded.json", cwd=self.folder.name)
@@ -516,6 +528,42 @@ class PracticeFolder(unittest.TestCase):
             folder = os.path.dirname(ports[-1]["uri"][len("sim:"):])
             self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
         self.assertFalse(os.path.exists(folder))
+
+
+class KeptPort(unittest.TestCase):
+    """The screen keeps the chosen port open while it serves it."""
+
+    def test_a_printer_without_a_state_file_keeps_its_switches_for_the_screens_life(self):
+        with Screen(port="sim:?chunk=4") as screen:
+            self.assertEqual(screen.request("POST", "/api/apply",
+                                            body=profile(SWITCH_5_BIT_3)).status, 200)
+            read = screen.request("GET", "/api/read?switches=5").json()
+            self.assertEqual(read["switches"][0]["bits"], "00000100")
+
+    @unittest.skipUnless(os.environ.get("PRNCFG_SIM") and not under_wrapper(),
+                         "needs the Linux prncfg-sim (PRNCFG_SIM)")
+    def test_the_port_stays_open_until_another_is_chosen_and_reopens_after_a_hang_up(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # prncfg-sim serves one client at a time and drops one idle for 1 s.
+            sim = subprocess.Popen([os.environ["PRNCFG_SIM"], "--tcp", "127.0.0.1:0",
+                                    "--idle-timeout", "1000"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+            self.addCleanup(sim.wait)
+            self.addCleanup(sim.kill)
+            uri = sim.stdout.readline().split()[-1]
+            other = lambda: run_prncfg("--port", uri, "--timeout", "300", "read", "1")
+            with Screen(port=uri) as screen:
+                for _ in range(5):
+                    self.assertEqual(screen.request("GET", "/api/read?switches=1").status, 200)
+                # The screen's connection is the one prncfg-sim serves.
+                self.assertNotEqual(other().returncode, 0)
+                # Dropped while idle: the next request opens the port again.
+                time.sleep(1.5)
+                self.assertEqual(screen.request("GET", "/api/read?switches=1").status, 200)
+                practice = len(screen.request("GET", "/api/ports").json()["ports"]) - 1
+                screen.request("POST", "/api/port", body='{"index": %d}' % practice)
+                result = other()
+                self.assertEqual(result.returncode, 0, result.stderr)
 
 
 class Lifecycle(unittest.TestCase):
