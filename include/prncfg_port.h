@@ -68,6 +68,53 @@ extern "C" {
 #define PRNCFG_PORT_ERR_MEMORY (-2008)     /**< memory was not obtained */
 /** @} */
 
+/** @cond INTERNAL */
+#ifdef __cplusplus
+#define PRNCFG_PORT_RESULT_TABLE static constexpr
+#else
+#define PRNCFG_PORT_RESULT_TABLE static const
+#endif
+/** @endcond */
+
+/** A port result's texts: a row of kPrncfgPortResults. */
+typedef struct PrncfgPortResultText {
+  int32_t code;        /**< the code, e.g. PRNCFG_PORT_ERR_NOT_FOUND */
+  const char *name;    /**< the macro's name, e.g. "PRNCFG_PORT_ERR_NOT_FOUND" */
+  const char *meaning; /**< one line, no final full stop */
+} PrncfgPortResultText;
+
+/** @cond INTERNAL */
+#define PRNCFG_PORT_RESULT_ROW(code, meaning) \
+  { code, #code, meaning }
+
+/** @endcond */
+
+/**
+ * One row per negative result of PrncfgPortOpen() and PrncfgPortList(), for a
+ * host's messages and a binding's tables. Header only, like kPrncfgResults:
+ * a static constant in every file that includes it, so it adds no export.
+ */
+PRNCFG_PORT_RESULT_TABLE PrncfgPortResultText kPrncfgPortResults[] = {
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_ARGUMENT,
+                           "A required argument is NULL, or *port is not NULL"),
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_URI,
+                           "The URI is malformed: unknown kind, bad option or value, a control "
+                           "character, or a kind this system lacks (usblp: on Windows)"),
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_NOT_FOUND, "No such device node or host"),
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_REFUSED,
+                           "The device or the virtual printer's state file is in use, or the "
+                           "host refused the connection"),
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_PERMISSION,
+                           "The system denied access to the device or file"),
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_TOO_MANY,
+                           "PRNCFG_PORT_MAX_OPEN ports are open in this process"),
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_OPEN,
+                           "The port could not be opened for another reason"),
+    PRNCFG_PORT_RESULT_ROW(PRNCFG_PORT_ERR_MEMORY, "Memory was not obtained"),
+};
+
+#undef PRNCFG_PORT_RESULT_ROW
+
 /** At least this many ports can be open at once in one process. */
 #define PRNCFG_PORT_MAX_OPEN 32
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "cli/commands/command.h"
-#include "cli/commands/command_table.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string CommandData() {
   std::ostringstream out;
   std::vector<std::string> topWords;
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
-  for (const Command* command : prncfg::cli::AllCommands()) {
+  for (const Command* command : prncfg::app::AllCommands()) {
     const size_t space = command->name.find(' ');
     const std::string top = command->name.substr(0, space);
     if (std::find(topWords.begin(), topWords.end(), top) == topWords.end()) topWords.push_back(top);
@@ -85,7 +85,7 @@ std::string CommandData() {
   }
 
   std::vector<std::string> globals;
-  for (const Argument& argument : prncfg::cli::GlobalArguments()) {
+  for (const Argument& argument : prncfg::app::GlobalArguments()) {
     AppendOptionWords(argument, globals);
   }
   std::vector<std::string> settingNames;
@@ -107,7 +107,7 @@ std::string CommandData() {
     out << "        " << Quoted(group) << ") _prncfg_subcommands=" << Quoted(Joined(words))
         << " ;;\n";
   }
-  for (const Command* command : prncfg::cli::AllCommands()) {
+  for (const Command* command : prncfg::app::AllCommands()) {
     std::vector<std::string> options;
     std::vector<std::string> positionals;
     for (const Argument& argument : command->arguments) {

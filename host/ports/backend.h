@@ -1,4 +1,4 @@
-// What each operating system's backend provides (posix/ or windows/, one is
+// What each operating system's backend provides (linux/ or windows/, one is
 // built): the streams of the connection kinds, and (declared in connection.h)
 // how the system names them.
 // Every opener throws ConnectionError with one sentence that names the device.

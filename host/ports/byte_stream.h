@@ -1,4 +1,4 @@
-// The byte stream under a connection: what a backend (posix/, windows/, the
+// The byte stream under a connection: what a backend (linux/, windows/, the
 // virtual printer) does for it. A stream moves bytes and waits for them when
 // told until when; how long to wait is decided above it, in line_timing.
 #pragma once

@@ -1,5 +1,5 @@
 // The printer ports this machine has, as URIs a user can pass to --port: the
-// backend finds them (posix/: sysfs, windows/: the registry and SetupAPI),
+// backend finds them (linux/: sysfs, windows/: the registry and SetupAPI),
 // the portable part orders them and writes the list.
 #pragma once
 

@@ -48,7 +48,7 @@ class LineServer {
   End Serve(ServedLine& line, const ServeLimits& limits = {});
 #ifndef _WIN32
   // The same over a descriptor, until stopFd becomes readable (pass -1 for
-  // none); lineFd is switched to non-blocking mode (posix/fd_line.cpp).
+  // none); lineFd is switched to non-blocking mode (linux/fd_line.cpp).
   End Serve(int lineFd, int stopFd, const ServeLimits& limits = {});
 #endif
 

@@ -1,5 +1,5 @@
 // The line a LineServer serves, as its system makes it: a descriptor waited
-// on with ppoll (posix/fd_line: a socket or a pty's master side) or a Winsock
+// on with ppoll (linux/fd_line: a socket or a pty's master side) or a Winsock
 // socket waited on with WSAPoll (windows/socket_line). The server decides
 // what to send and when; a line only moves bytes and waits.
 #pragma once

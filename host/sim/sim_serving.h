@@ -1,5 +1,5 @@
 // What prncfg-sim's main leaves to the system: listening, accepting and
-// stopping. posix/sim_serving.cpp serves TCP and pseudo-terminals and stops
+// stopping. linux/sim_serving.cpp serves TCP and pseudo-terminals and stops
 // on SIGINT or SIGTERM; windows/sim_serving.cpp serves TCP over Winsock and
 // stops on Ctrl-C, Ctrl-Break or the console closing.
 #pragma once

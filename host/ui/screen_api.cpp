@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
 #include "cli/files/user_file.h"
@@ -14,11 +14,6 @@
 #include "cli/printer/switch_text.h"
 #include "files/strict_json.h"
 #include "ui/access_rules.h"
-
-namespace prncfg::cli {
-extern const Command kReadCommand;
-extern const Command kSettingsGetCommand;
-}  // namespace prncfg::cli
 
 namespace prncfg::ui {
 namespace {

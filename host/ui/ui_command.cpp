@@ -1,11 +1,12 @@
 // `prncfg ui`: the technician's screen, a page on this machine that reads,
 // changes, compares and backs up the printer's switches through the API of
 // screen_api.h.
+#include "ui/ui_command.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-#include "cli/commands/command.h"
 #include "cli/output/console.h"
 #include "cli/output/failure.h"
 #include "ports/connection.h"
@@ -154,24 +155,20 @@ int Run(const cli::Invocation& in) {
 }
 
 }  // namespace
-}  // namespace prncfg::ui
 
-namespace prncfg::cli {
-
-extern const Command kUiCommand;
-const Command kUiCommand{
+const cli::Command kUiCommand{
     "ui",
     "Serve the technician's screen: the switches as a grid in the browser",
-    {ValueOption(
+    {cli::ValueOption(
          "--listen", "ADDR:PORT",
          "Address to serve on; port 0 takes a free one. An address beyond loopback is served "
          "with a warning; 0.0.0.0 and :: are refused",
-         ValueKind::kAddress, ui::kDefaultListen),
-     Flag("--no-browser", "Print the address only; do not open a browser")},
+         cli::ValueKind::kAddress, ui::kDefaultListen),
+     cli::Flag("--no-browser", "Print the address only; do not open a browser")},
     {{std::string("prncfg --port serial:") + host::kSerialDeviceExample + " ui",
       "the screen for the printer on a serial line"},
      {"prncfg ui --no-browser", "print the address; choose the port on the page"}},
-    ui::Run,
+    Run,
 };
 
-}  // namespace prncfg::cli
+}  // namespace prncfg::ui

@@ -12,7 +12,7 @@
 #include <deque>
 #include <thread>
 
-#include "ports/posix/fd_stream.h"
+#include "ports/linux/fd_stream.h"
 #include "printer_bytes.h"
 
 namespace prncfg::host {

@@ -1,6 +1,6 @@
-// Written by bindings/dotnet/generate/native_tables.c from include/prncfg.h,
-// prncfg_options.h and prncfg_results.h. Do not edit: after a change to those
-// headers run `cmake --build BUILD --target prncfg_dotnet_tables`.
+// Written by bindings/generate/emit.py from bindings/tables.json. Do not edit:
+// after a change to the headers run
+// `cmake --build BUILD --target prncfg_binding_tables`.
 namespace Prncfg
 {
     /// <summary>The result codes of libprncfg, as its header names them.</summary>
@@ -52,6 +52,34 @@ namespace Prncfg
         public const int BuildReserved = -7;
     }
 
+    /// <summary>The results of opening a port, as libprncfg-port's header names them.</summary>
+    public static class PortResults
+    {
+        /// <summary>PRNCFG_PORT_ERR_ARGUMENT (-2001): A required argument is NULL, or *port is not NULL.</summary>
+        public const int Argument = -2001;
+
+        /// <summary>PRNCFG_PORT_ERR_URI (-2002): The URI is malformed: unknown kind, bad option or value, a control character, or a kind this system lacks (usblp: on Windows).</summary>
+        public const int Uri = -2002;
+
+        /// <summary>PRNCFG_PORT_ERR_NOT_FOUND (-2003): No such device node or host.</summary>
+        public const int NotFound = -2003;
+
+        /// <summary>PRNCFG_PORT_ERR_REFUSED (-2004): The device or the virtual printer's state file is in use, or the host refused the connection.</summary>
+        public const int Refused = -2004;
+
+        /// <summary>PRNCFG_PORT_ERR_PERMISSION (-2005): The system denied access to the device or file.</summary>
+        public const int Permission = -2005;
+
+        /// <summary>PRNCFG_PORT_ERR_TOO_MANY (-2006): PRNCFG_PORT_MAX_OPEN ports are open in this process.</summary>
+        public const int TooMany = -2006;
+
+        /// <summary>PRNCFG_PORT_ERR_OPEN (-2007): The port could not be opened for another reason.</summary>
+        public const int Open = -2007;
+
+        /// <summary>PRNCFG_PORT_ERR_MEMORY (-2008): Memory was not obtained.</summary>
+        public const int Memory = -2008;
+    }
+
     internal static class NativeTables
     {
         internal const int SwitchRecordSize = 9;
@@ -61,7 +89,8 @@ namespace Prncfg
         internal const int SkipEnterOffset = 44;
         internal const int SkipExitOffset = 45;
 
-        // Name, selection bit, switch, bit, inverted, offset in PrinterSetting.
+        // Name, selection bit, switch, bit, inverted, offset in PrinterSetting, in the
+        // order the command reference lists them.
         internal static readonly OptionRow[] Options =
         {
             new OptionRow("switch1Bit1", 0x01000000u, 1, 1, false, 24),
@@ -71,15 +100,15 @@ namespace Prncfg
             new OptionRow("switch5Bit4", 0x00000002u, 5, 4, false, 4),
             new OptionRow("switch6Bit1", 0x00000100u, 6, 1, false, 8),
             new OptionRow("switch6Bit1Alt", 0x00100000u, 6, 1, false, 20),
-            new OptionRow("switch8Bit3", 0x00010000u, 8, 3, false, 12),
-            new OptionRow("switch8Bit8Inverted", 0x00020000u, 8, 8, true, 16),
-            new OptionRow("switch8Bit1Inverted", 0x04000000u, 8, 1, true, 32),
-            new OptionRow("switch8Bit8", 0x08000000u, 8, 8, false, 36),
             new OptionRow("switch8Bit1", 0x00000020u, 8, 1, false, 52),
+            new OptionRow("switch8Bit1Inverted", 0x04000000u, 8, 1, true, 32),
             new OptionRow("switch8Bit2", 0x00000040u, 8, 2, false, 56),
+            new OptionRow("switch8Bit3", 0x00010000u, 8, 3, false, 12),
             new OptionRow("switch8Bit4", 0x00000080u, 8, 4, false, 60),
             new OptionRow("switch8Bit5", 0x00000004u, 8, 5, false, 64),
             new OptionRow("switch8Bit6Inverted", 0x00000008u, 8, 6, true, 68),
+            new OptionRow("switch8Bit8", 0x08000000u, 8, 8, false, 36),
+            new OptionRow("switch8Bit8Inverted", 0x00020000u, 8, 8, true, 16),
         };
 
         internal const string UnknownName = "unknown";
@@ -103,6 +132,19 @@ namespace Prncfg
             new ResultRow(-22, "PRNCFG_ERR_BUFFER_TOO_SMALL", "A printer command did not fit its buffer"),
             new ResultRow(-24, "PRNCFG_ERR_NO_SWITCH_LENGTH", "No length is known for a memory switch command"),
             new ResultRow(-7, "PRNCFG_ERR_BUILD_RESERVED", "An encoder reported a status that no encoder returns"),
+        };
+
+        // Port results: code, name, meaning.
+        internal static readonly ResultRow[] PortResults =
+        {
+            new ResultRow(-2001, "PRNCFG_PORT_ERR_ARGUMENT", "A required argument is NULL, or *port is not NULL"),
+            new ResultRow(-2002, "PRNCFG_PORT_ERR_URI", "The URI is malformed: unknown kind, bad option or value, a control character, or a kind this system lacks (usblp: on Windows)"),
+            new ResultRow(-2003, "PRNCFG_PORT_ERR_NOT_FOUND", "No such device node or host"),
+            new ResultRow(-2004, "PRNCFG_PORT_ERR_REFUSED", "The device or the virtual printer's state file is in use, or the host refused the connection"),
+            new ResultRow(-2005, "PRNCFG_PORT_ERR_PERMISSION", "The system denied access to the device or file"),
+            new ResultRow(-2006, "PRNCFG_PORT_ERR_TOO_MANY", "PRNCFG_PORT_MAX_OPEN ports are open in this process"),
+            new ResultRow(-2007, "PRNCFG_PORT_ERR_OPEN", "The port could not be opened for another reason"),
+            new ResultRow(-2008, "PRNCFG_PORT_ERR_MEMORY", "Memory was not obtained"),
         };
     }
 }

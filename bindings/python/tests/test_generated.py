@@ -11,24 +11,28 @@ from prncfg import _generated
 
 BINDING = pathlib.Path(__file__).resolve().parent.parent
 SOURCE = BINDING.parent.parent
+EMIT = SOURCE / "bindings" / "generate" / "emit.py"
 
 
-def test_generated_module_matches_the_headers(tmp_path):
-    # The module the tests import, source or installed, is compared with a
-    # fresh generation from this tree's headers.
-    fresh = tmp_path / "_generated.py"
-    subprocess.run([sys.executable, str(BINDING / "tools" / "generate.py"), "--root", str(SOURCE),
-                    "--output", str(fresh)], check=True)
-    assert pathlib.Path(_generated.__file__).read_text() == fresh.read_text(), \
-        "run bindings/python/tools/generate.py and commit src/prncfg/_generated.py"
+def test_generated_module_matches_the_tables():
+    # The module the tests import, source or installed, is compared with what
+    # this tree's bindings/tables.json gives (bindings.tables holds that file
+    # to the headers).
+    fresh = subprocess.run([sys.executable, "-c",
+                            "import json, runpy, sys; emit = runpy.run_path(sys.argv[1]); "
+                            "print(emit['python'](json.load(open(sys.argv[2]))), end='')",
+                            str(EMIT), str(SOURCE / "bindings" / "tables.json")],
+                           check=True, capture_output=True, text=True).stdout
+    assert pathlib.Path(_generated.__file__).read_text() == fresh, \
+        "run `cmake --build BUILD --target prncfg_binding_tables` and commit the result"
 
 
 def test_check_mode_fails_on_a_stale_module(tmp_path):
-    stale = tmp_path / "_generated.py"
+    stale = tmp_path / "bindings" / "python" / "src" / "prncfg" / "_generated.py"
+    stale.parent.mkdir(parents=True)
     stale.write_text(pathlib.Path(_generated.__file__).read_text().replace("switch5Bit3", "x"))
-    result = subprocess.run([sys.executable, str(BINDING / "tools" / "generate.py"), "--root",
-                             str(SOURCE), "--output", str(stale), "--check"],
-                            capture_output=True, text=True)
+    result = subprocess.run([sys.executable, str(EMIT), "--root", str(tmp_path), "--check",
+                             "python"], capture_output=True, text=True)
     assert result.returncode == 1
     assert "out of date" in result.stderr
 

@@ -2,12 +2,12 @@
 // command, reads them back, and reports each switch before and after.
 #include <cstdio>
 
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
 #include "cli/printer/read_back.h"
 #include "cli/printer/switch_text.h"
-#include "cli/printer/switch_writing.h"
+#include "cli/commands/switch_writing.h"
 
 namespace prncfg::cli {
 namespace {
@@ -230,7 +230,6 @@ int ApplyProfile(const Invocation& in, const Profile& profile) {
   return in.arguments.Flag("--exit-code") && differed ? kExitDifferent : kExitOk;
 }
 
-extern const Command kApplyCommand;
 const Command kApplyCommand{
     "apply",
     "Make the printer hold what a profile wants; nothing is sent when it already does",

@@ -2,10 +2,10 @@
 // from and compared with a backup file.
 #include <cstdio>
 
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "cli/files/backup_file.h"
 #include "cli/printer/switch_text.h"
-#include "cli/printer/switch_writing.h"
+#include "cli/commands/switch_writing.h"
 
 namespace prncfg::cli {
 namespace {
@@ -118,7 +118,6 @@ int RunDiff(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kBackupCommand;
 const Command kBackupCommand{
     "backup",
     "Save switches to a JSON file (default 1 to 8)",
@@ -132,7 +131,6 @@ const Command kBackupCommand{
     RunBackup,
 };
 
-extern const Command kRestoreCommand;
 const Command kRestoreCommand{
     "restore",
     "Write the switches of a backup file",
@@ -144,7 +142,6 @@ const Command kRestoreCommand{
     RunRestore,
 };
 
-extern const Command kDiffCommand;
 const Command kDiffCommand{
     "diff",
     "Compare the printer with a backup file (exit status 3 when they differ)",

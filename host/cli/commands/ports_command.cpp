@@ -3,7 +3,7 @@
 // The list is the port layer's, the same that libprncfg-port gives.
 #include <algorithm>
 
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "ports/port_list.h"
 
 namespace prncfg::cli {
@@ -48,7 +48,6 @@ int RunPorts(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kPortsCommand;
 const Command kPortsCommand{
     "ports",
     "List this machine's printer ports as --port URIs",

@@ -2,7 +2,7 @@
 // as JSON.
 #include <algorithm>
 
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "cli/printer/switch_text.h"
 #include "ports/connection.h"
 
@@ -37,7 +37,6 @@ int Run(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kReadCommand;
 const Command kReadCommand{
     "read",
     "Show memory switches (default 1 to 8)",

@@ -1,6 +1,6 @@
 // `prncfg settings get` and `settings set`: the sixteen printer options by
 // their member names, read and written through the library's record.
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "cli/printer/read_back.h"
 #include "cli/printer/setting_arguments.h"
 
@@ -88,7 +88,6 @@ int RunSet(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kSettingsGetCommand;
 const Command kSettingsGetCommand{
     "settings get",
     "Show printer settings (default all sixteen)",
@@ -99,7 +98,6 @@ const Command kSettingsGetCommand{
     RunGet,
 };
 
-extern const Command kSettingsSetCommand;
 const Command kSettingsSetCommand{
     "settings set",
     "Change printer settings in one set command",

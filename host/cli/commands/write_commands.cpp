@@ -1,8 +1,8 @@
 // `prncfg write` and `prncfg set`: whole switches, or single bits, sent in one
 // set command.
-#include "cli/commands/command.h"
+#include "cli/commands/commands.h"
 #include "cli/printer/switch_text.h"
-#include "cli/printer/switch_writing.h"
+#include "cli/commands/switch_writing.h"
 
 namespace prncfg::cli {
 namespace {
@@ -17,7 +17,6 @@ int RunSet(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kWriteCommand;
 const Command kWriteCommand{
     "write",
     "Write whole switches in one set command, for example 5=00000100",
@@ -31,7 +30,6 @@ const Command kWriteCommand{
     RunWrite,
 };
 
-extern const Command kSetCommand;
 const Command kSetCommand{
     "set",
     "Set single bits, for example 5.3=1 8.1=0",

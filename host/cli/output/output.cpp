@@ -1,12 +1,10 @@
-// The printing shared by every command: the JSON envelope, switch tables, the
-// report of written switches and the error report.
+// The printing shared by every command: the JSON envelope, the text on stdout
+// and the error report.
 #include "cli/output/output.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sstream>
-
-#include "cli/printer/switch_text.h"
 
 namespace prncfg::cli {
 namespace {
@@ -14,15 +12,6 @@ namespace {
 // null for an empty string.
 ordered_json StringOrNull(const std::string& text) {
   return text.empty() ? ordered_json(nullptr) : ordered_json(text);
-}
-
-// A written record may hold 2 (leave the bit as it is), so it has no value.
-ordered_json WrittenListJson(const std::vector<MemorySwitchRecord>& records) {
-  ordered_json list = ordered_json::array();
-  for (const auto& record : records) {
-    list.push_back({{"number", record.number}, {"bits", BitsText(record)}});
-  }
-  return list;
 }
 
 // A file name or a file's content may hold bytes that are not UTF-8; they
@@ -93,55 +82,6 @@ std::string Hex(uint8_t value) {
 
 std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
-ordered_json SwitchListJson(const std::vector<MemorySwitchRecord>& records) {
-  ordered_json list = ordered_json::array();
-  for (const auto& record : records) {
-    const uint8_t value = SwitchValue(record);
-    list.push_back({{"number", record.number},
-                    {"bits", BitsText(record)},
-                    {"value", value},
-                    {"hex", Hex(value)}});
-  }
-  return list;
-}
-
-std::string SwitchTable(const std::vector<MemorySwitchRecord>& records) {
-  std::ostringstream text;
-  text << "switch  bits 8..1  hex\n";
-  for (const auto& record : records) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%6u  %s   %s\n", static_cast<unsigned>(record.number),
-                  BitsText(record).c_str(), Hex(SwitchValue(record)).c_str());
-    text << line;
-  }
-  return text.str();
-}
-
-void PrintWritten(Output& output, const std::vector<MemorySwitchRecord>& records,
-                  const std::string& file, const std::string& backup) {
-  if (output.Json()) {
-    ordered_json fields;
-    if (!file.empty()) fields["file"] = file;
-    fields["written"] = WrittenListJson(records);
-    fields["backup"] = StringOrNull(backup);
-    output.Document(fields);
-    return;
-  }
-  if (output.Quiet()) return;
-  std::string text;
-  if (!backup.empty()) text += "Saved the switches' previous bits to " + backup + ".\n";
-  text += "Wrote " + std::to_string(records.size()) +
-          (records.size() == 1 ? " switch" : " switches") + (file.empty() ? "" : " from " + file) +
-          " (bits 8..1, 2 = left as it was):\n";
-  for (const auto& record : records) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%6u  %s\n", static_cast<unsigned>(record.number),
-                  BitsText(record).c_str());
-    text += line;
-  }
-  output.Text(text);
 }
 
 }  // namespace prncfg::cli

@@ -56,14 +56,4 @@ std::string Hex(uint8_t value);
 // `text` padded with spaces to `width`, and at least one space after it.
 std::string Padded(const std::string& text, size_t width);
 
-// Read switches: number, bits, value and hex for JSON; a table for people.
-ordered_json SwitchListJson(const std::vector<MemorySwitchRecord>& records);
-std::string SwitchTable(const std::vector<MemorySwitchRecord>& records);
-
-// Prints what write, set and restore sent. `file` is the restored file (empty
-// for write and set), `backup` the --backup file (empty when none was asked
-// for).
-void PrintWritten(Output& output, const std::vector<MemorySwitchRecord>& records,
-                  const std::string& file, const std::string& backup);
-
 }  // namespace prncfg::cli

@@ -1,9 +1,12 @@
-// Switch numbers and bit strings on the command line and in files, and the
-// records made from the arguments of read, write and set.
+// Switch numbers and bit strings on the command line and in files, the
+// records made from the arguments of read, write and set, and the tables of
+// read switches.
 #include "cli/printer/switch_text.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <sstream>
 
 #include "cli/output/failure.h"
 #include "cli/output/listing.h"
@@ -160,6 +163,30 @@ std::vector<MemorySwitchRecord> RecordsFor(const std::vector<MemorySwitchRecord>
   records.reserve(switches.size());
   for (const auto& s : switches) records.push_back(KeepAll(s.number));
   return records;
+}
+
+ordered_json SwitchListJson(const std::vector<MemorySwitchRecord>& records) {
+  ordered_json list = ordered_json::array();
+  for (const auto& record : records) {
+    const uint8_t value = SwitchValue(record);
+    list.push_back({{"number", record.number},
+                    {"bits", BitsText(record)},
+                    {"value", value},
+                    {"hex", Hex(value)}});
+  }
+  return list;
+}
+
+std::string SwitchTable(const std::vector<MemorySwitchRecord>& records) {
+  std::ostringstream text;
+  text << "switch  bits 8..1  hex\n";
+  for (const auto& record : records) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%6u  %s   %s\n", static_cast<unsigned>(record.number),
+                  BitsText(record).c_str(), Hex(SwitchValue(record)).c_str());
+    text << line;
+  }
+  return text.str();
 }
 
 }  // namespace prncfg::cli

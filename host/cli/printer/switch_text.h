@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/output/output.h"
+
 namespace prncfg::cli {
 
 // Decimal 1 to 255, nothing else; nullopt otherwise.
@@ -49,5 +51,9 @@ bool KeepsEveryBit(const MemorySwitchRecord& record);
 
 // Fresh records for `numbers` with every bit left as it is, as a read target.
 std::vector<MemorySwitchRecord> RecordsFor(const std::vector<MemorySwitchRecord>& switches);
+
+// Read switches: number, bits, value and hex for JSON; a table for people.
+ordered_json SwitchListJson(const std::vector<MemorySwitchRecord>& records);
+std::string SwitchTable(const std::vector<MemorySwitchRecord>& records);
 
 }  // namespace prncfg::cli

@@ -52,8 +52,7 @@ class PrinterError(Error):
 
     def __init__(self, code: int, detail: Optional[str] = None) -> None:
         self.code = code
-        self.name, self.meaning, self.cause = _RESULTS.get(
-            code, ("unknown", "Not a result code of this library", "unknown"))
+        self.name, self.meaning, self.cause = _RESULTS.get(code, _generated.UNKNOWN_RESULT)
         text = "%s (%s, %d)" % (self.meaning, self.name, code)
         if detail:
             text += ": " + detail

@@ -1,5 +1,5 @@
 // The POSIX served line: non-blocking reads and writes, ppoll for the waits.
-#include "sim/posix/fd_line.h"
+#include "sim/linux/fd_line.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,10 +8,10 @@
 
 #include "cli/commands/command.h"
 
-namespace prncfg::cli {
+namespace prncfg::app {
 
 // Every command once, in the order of prncfg --help.
-const std::vector<const Command*>& AllCommands();
+const std::vector<const cli::Command*>& AllCommands();
 
 // A word that groups commands ("settings" for "settings get" and "settings
 // set") and its summary.
@@ -22,12 +22,12 @@ struct CommandGroup {
 const std::vector<CommandGroup>& CommandGroups();
 
 // The options of the program itself, accepted before or after the command.
-const std::vector<Argument>& GlobalArguments();
+const std::vector<cli::Argument>& GlobalArguments();
 
 // The global options as the commands use them.
-GlobalOptions GlobalOptionsOf(const Arguments& arguments);
+cli::GlobalOptions GlobalOptionsOf(const cli::Arguments& arguments);
 
 // The command named `name` ("settings get"), or null.
-const Command* FindCommand(const std::string& name);
+const cli::Command* FindCommand(const std::string& name);
 
-}  // namespace prncfg::cli
+}  // namespace prncfg::app

@@ -7,13 +7,14 @@
 #include <exception>
 #include <string>
 
-#include "cli/command_line.h"
-#include "cli/commands/command_table.h"
+#include "app/command_line.h"
+#include "app/command_table.h"
 #include "cli/output/console.h"
 #include "cli/output/failure.h"
 #include "cli/output/output.h"
 
 int main(int argc, char** argv) {
+  using namespace prncfg::app;
   using namespace prncfg::cli;
   ProtectStandardStreams();
   WatchInterrupts();

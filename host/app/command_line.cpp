@@ -1,6 +1,6 @@
 // Builds CLI11's parser, the help texts and the usage messages from the
 // command registry, so that no command is named anywhere else.
-#include "cli/command_line.h"
+#include "app/command_line.h"
 
 #include <prncfg.h>
 
@@ -8,13 +8,22 @@
 #include <cctype>
 #include <cstdio>
 
-#include "cli/commands/command_table.h"
+#include "app/command_table.h"
 #include "cli/output/listing.h"
 #include "cli/output/suggestion.h"
 #include "sim/decimal_option.h"
 #include "usage/usage_fault.h"
 
-namespace prncfg::cli {
+namespace prncfg::app {
+
+using cli::Argument;
+using cli::Arguments;
+using cli::Command;
+using cli::Example;
+using cli::Listed;
+using cli::Nearest;
+using cli::ValueKind;
+
 namespace {
 
 constexpr const char* kExitStatuses =
@@ -243,4 +252,4 @@ std::string CommandLine::UsageMessage(const CLI::ParseError& error) {
   return "The command line is not understood; see " + where + ".";
 }
 
-}  // namespace prncfg::cli
+}  // namespace prncfg::app

@@ -1,6 +1,6 @@
 // The POSIX byte stream over a non-blocking descriptor: reads that wait with
 // ppoll until a given time, writes that take what the kernel takes.
-#include "ports/posix/fd_stream.h"
+#include "ports/linux/fd_stream.h"
 
 #include <poll.h>
 #include <sys/socket.h>

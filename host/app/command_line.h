@@ -8,7 +8,7 @@
 
 #include "cli/commands/command.h"
 
-namespace prncfg::cli {
+namespace prncfg::app {
 
 class CommandLine {
  public:
@@ -24,9 +24,9 @@ class CommandLine {
   // The command given ("settings get"), as far as it was understood; empty
   // when none was.
   std::string CommandName() const;
-  const Arguments& GlobalValues() const { return globals_; }
+  const cli::Arguments& GlobalValues() const { return globals_; }
   // The values of the command `name`.
-  const Arguments& ValuesOf(const std::string& name) { return commands_[name]; }
+  const cli::Arguments& ValuesOf(const std::string& name) { return commands_[name]; }
 
   // CLI11's message for a mistake, made a sentence; a word where a command
   // belongs is named as such.
@@ -34,8 +34,8 @@ class CommandLine {
 
  private:
   CLI::App app_;
-  Arguments globals_;
-  std::map<std::string, Arguments> commands_;
+  cli::Arguments globals_;
+  std::map<std::string, cli::Arguments> commands_;
 };
 
-}  // namespace prncfg::cli
+}  // namespace prncfg::app

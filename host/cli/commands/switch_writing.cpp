@@ -1,8 +1,9 @@
 // Writing records in one set command, with the optional backup of the bits
 // about to change taken from the printer just before, and the read-back after.
-#include "cli/printer/switch_writing.h"
+#include "cli/commands/switch_writing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "cli/files/backup_file.h"
@@ -11,6 +12,46 @@
 #include "cli/printer/switch_text.h"
 
 namespace prncfg::cli {
+namespace {
+
+// A written record may hold 2 (leave the bit as it is), so it has no value.
+ordered_json WrittenListJson(const std::vector<MemorySwitchRecord>& records) {
+  ordered_json list = ordered_json::array();
+  for (const auto& record : records) {
+    list.push_back({{"number", record.number}, {"bits", BitsText(record)}});
+  }
+  return list;
+}
+
+// Prints what write, set and restore sent. `file` is the restored file (empty
+// for write and set), `backup` the --backup file (empty when none was asked
+// for).
+void PrintWritten(Output& output, const std::vector<MemorySwitchRecord>& records,
+                  const std::string& file, const std::string& backup) {
+  if (output.Json()) {
+    ordered_json fields;
+    if (!file.empty()) fields["file"] = file;
+    fields["written"] = WrittenListJson(records);
+    fields["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
+    output.Document(fields);
+    return;
+  }
+  if (output.Quiet()) return;
+  std::string text;
+  if (!backup.empty()) text += "Saved the switches' previous bits to " + backup + ".\n";
+  text += "Wrote " + std::to_string(records.size()) +
+          (records.size() == 1 ? " switch" : " switches") + (file.empty() ? "" : " from " + file) +
+          " (bits 8..1, 2 = left as it was):\n";
+  for (const auto& record : records) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%6u  %s\n", static_cast<unsigned>(record.number),
+                  BitsText(record).c_str());
+    text += line;
+  }
+  output.Text(text);
+}
+
+}  // namespace
 
 Argument BackupBeforeWriting() {
   return ValueOption("--backup", "FILE", "Save the switches' current bits to FILE before writing",

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "ports/posix/fd_stream.h"
+#include "ports/linux/fd_stream.h"
 
 namespace prncfg::host {
 namespace {

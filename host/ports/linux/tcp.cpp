@@ -11,7 +11,7 @@
 #include <cerrno>
 
 #include "ports/backend.h"
-#include "ports/posix/fd_stream.h"
+#include "ports/linux/fd_stream.h"
 #include "ports/uri.h"
 
 namespace prncfg::host {
