@@ -171,6 +171,54 @@ TEST(PortArguments, AClosedSlotIsNoLongerAPort) {
   EXPECT_EQ(stale, nullptr);
 }
 
+// A kept copy of a closed port's handle names nothing, also once the same
+// slot holds the port opened next: closing it leaves that port open.
+TEST(PortArguments, AClosedPortsHandleNeverNamesTheNextPort) {
+  PrncfgPort* first = nullptr;
+  ASSERT_EQ(PrncfgPortOpen("sim:", 0, &first, nullptr, 0), PRNCFG_OK);
+  PrncfgPort* const copy = first;
+  PrncfgPortClose(&first);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    PrncfgPort* next = nullptr;
+    ASSERT_EQ(PrncfgPortOpen("sim:", 0, &next, nullptr, 0), PRNCFG_OK);
+    EXPECT_NE(next, copy);
+    EXPECT_EQ(PrncfgPortRecord(copy), nullptr);
+    PrncfgPort* stale = copy;
+    PrncfgPortClose(&stale);
+    EXPECT_EQ(stale, nullptr);
+    PortInterface* record = PrncfgPortRecord(next);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->writeCheck(), PRNCFG_PORT_OK);
+    PrncfgPortClose(&next);
+  }
+  // Values that were never a handle.
+  int local = 0;
+  for (PrncfgPort* bogus :
+       {reinterpret_cast<PrncfgPort*>(&local), reinterpret_cast<PrncfgPort*>(uintptr_t{1}),
+        reinterpret_cast<PrncfgPort*>(~uintptr_t{0})}) {
+    EXPECT_EQ(PrncfgPortRecord(bogus), nullptr);
+    PrncfgPortClose(&bogus);
+  }
+}
+
+// Failed opens, more of them than there are slots, give every slot back.
+TEST(PortArguments, AFailedOpenGivesItsSlotBack) {
+  // A malformed option, and a state file that is a folder.
+  const std::string folder = "sim:" + std::filesystem::temp_directory_path().string();
+  for (int i = 0; i < PRNCFG_PORT_MAX_OPEN + 1; ++i) {
+    PrncfgPort* port = nullptr;
+    EXPECT_EQ(PrncfgPortOpen("sim:?switches=0", 0, &port, nullptr, 0), PRNCFG_PORT_ERR_URI);
+    EXPECT_EQ(PrncfgPortOpen(folder.c_str(), 0, &port, nullptr, 0), PRNCFG_PORT_ERR_OPEN);
+    EXPECT_EQ(port, nullptr);
+  }
+  PrncfgPort* ports[PRNCFG_PORT_MAX_OPEN] = {};
+  for (PrncfgPort*& port : ports) {
+    EXPECT_EQ(PrncfgPortOpen("sim:", 0, &port, nullptr, 0), PRNCFG_OK);
+  }
+  for (PrncfgPort*& port : ports) PrncfgPortClose(&port);
+}
+
 TEST(PortOpenTcp, OpeningSendsNothing) {
   Listener listener;
   const std::string uri = listener.uri();
