@@ -2,6 +2,8 @@
 // output captured instead of printed.
 #include "ui/screen_api.h"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands/commands.h"
@@ -56,6 +58,51 @@ Answer RunCommand(const cli::Command& command, const cli::GlobalOptions& global,
     answer.status = StatusOf(failure);
   }
   return answer;
+}
+
+// The name an upload goes by in messages: the file's own name as the page
+// sends it (never a path: the last part only), of printable ASCII and
+// letters beyond, at most 80 bytes; "(uploaded)" when none is given.
+std::string UploadName(const std::string& given) {
+  const auto slash = given.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+  name.erase(
+      std::remove_if(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
+      name.end());
+  if (name.size() > 80) {
+    name.resize(80);
+    // Not inside a character of several bytes.
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) {
+      name.pop_back();
+    }
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+  }
+  return name.empty() ? "(uploaded)" : name;
+}
+
+// "prncfg-backup-tcp-192.168.1.50-20270103T070812Z.json": the port and the
+// time the backup was made (`created`, as the file says), in the characters
+// a file name takes on every system.
+std::string BackupName(const std::string& port, const std::string& created) {
+  std::string name = "prncfg-backup-";
+  std::string part;
+  for (const char c : port.substr(0, 48)) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_';
+    if (plain) {
+      part += c;
+    } else if (!part.empty() && part.back() != '-') {
+      part += '-';
+    }
+  }
+  while (!part.empty() && part.back() == '-') part.pop_back();
+  name += part.empty() ? "port" : part;
+  std::string stamp;
+  for (const char c : created) {
+    if (c != '-' && c != ':') stamp += c;
+  }
+  if (!stamp.empty()) name += "-" + stamp;
+  return name + ".json";
 }
 
 Answer Document(const std::string& command, const ordered_json& fields) {
@@ -246,7 +293,8 @@ Answer ScreenApi::Backup(const std::string& target) {
     cli::Session session(options);
     session.ReadSwitches(records);
     answer.body = cli::BackupText(records, options.port);
-    answer.downloadName = "prncfg-backup.json";
+    answer.downloadName =
+        BackupName(options.port, nlohmann::json::parse(answer.body).value("created", ""));
   } catch (const Failure& failure) {
     answer = FailureAnswer("backup", failure);
   }
@@ -261,8 +309,13 @@ Answer ScreenApi::Apply(const std::string& target, const std::string& body) {
   cli::Output output(true, true, &answer.body);
   output.SetCommand("apply");
   try {
-    // The upload is named, not a path: nothing here is ever opened.
-    const cli::Profile profile = cli::ParseProfileText(body, "(uploaded)");
+    // The upload is named, not a path: nothing here is ever opened. The
+    // page's own changes (from=changes) are no file of the user's.
+    const bool changes = QueryValue(target, "from").value_or("") == "changes";
+    cli::Profile profile =
+        cli::ParseProfileText(body, changes ? "(the changes on the screen)"
+                                            : UploadName(QueryValue(target, "name").value_or("")));
+    if (changes) profile.wantedBy = "the change";
     cli::Arguments arguments;
     arguments.FlagSlot("--check") = check;
     const cli::GlobalOptions options = OperationOptions();

@@ -180,6 +180,15 @@ class Limits(ScreenTest):
         answer = self.screen.request("POST", "/api/port", body="{index: 1}")
         self.assertEqual(answer.status, 400)
         self.assertIn("is not valid JSON at line 1, column 2", answer.json()["error"]["message"])
+        # An upload is named by the file name the page gives, never a path.
+        for name, shown in (("shop.json", "shop.json"), ("..%2F..%2Fetc%2Fshop.json", "shop.json"),
+                            ("C%3A%5Cwork%5Cshop.json", "shop.json"), ("a%0Ab.json", "ab.json"),
+                            ("", "(uploaded)")):
+            with self.subTest(name=name):
+                answer = self.screen.request("POST", "/api/apply?check=1&name=" + name,
+                                             body="{")
+                self.assertTrue(answer.json()["error"]["message"].startswith(
+                    "The profile %s is not valid JSON" % shown), answer.body)
 
     def test_a_port_is_chosen_by_index_only(self):
         ports = self.screen.request("GET", "/api/ports").json()
@@ -427,7 +436,11 @@ class Operations(ScreenTest):
         self.apply({5: "22222122", 8: "10000000"})
         answer = self.screen.request("GET", "/api/backup")
         self.assertEqual(answer.status, 200)
-        self.assertIn("attachment", answer.header("content-disposition"))
+        # Named after the port and the time it was made, as the file says.
+        created = json.loads(answer.body)["created"].replace("-", "").replace(":", "")
+        self.assertRegex(answer.header("content-disposition"),
+                         r'^attachment; filename="prncfg-backup-sim-[\w.-]*-state\.json-%s\.json"$'
+                         % created)
         backup = os.path.join(self.folder.name, "downloaded.json")
         with open(backup, "w", encoding="utf-8") as f:
             f.write(answer.body)
