@@ -8,6 +8,7 @@
 
 #include "ports/backend.h"
 #include "ports/connection.h"
+#include "ports/request_target.h"
 #include "sim/decimal.h"
 #include "sim/sim_option_table.h"
 
@@ -46,57 +47,29 @@ bool ParseNumber(std::string_view text, long long low, long long high, long long
   return true;
 }
 
-struct Query {
-  std::string path;
-  std::vector<std::pair<std::string, std::string>> items;  // name, value ("" if none)
-  std::vector<bool> hasValue;
-};
-
-Query SplitQuery(const std::string& rest) {
-  Query query;
-  const size_t mark = rest.find('?');
-  query.path = rest.substr(0, mark);
-  if (mark == std::string::npos) return query;
-  std::string_view options(rest);
-  options.remove_prefix(mark + 1);
-  while (true) {
-    const size_t amp = options.find('&');
-    const std::string_view item = options.substr(0, amp);
-    const size_t eq = item.find('=');
-    query.items.emplace_back(std::string(item.substr(0, eq)),
-                             eq == std::string_view::npos ? "" : std::string(item.substr(eq + 1)));
-    query.hasValue.push_back(eq != std::string_view::npos);
-    if (amp == std::string_view::npos) break;
-    options.remove_prefix(amp + 1);
-  }
-  return query;
-}
-
-SimOptions ParseSim(const std::string& uri, const Query& query) {
+SimOptions ParseSim(const std::string& uri, const RequestTarget& target) {
   SimOptions sim;
-  sim.stateFile = query.path;
-  for (size_t i = 0; i < query.items.size(); ++i) {
-    const std::string& name = query.items[i].first;
-    const SimOptionRow* row = FindSimOption(name);
+  sim.stateFile = target.path;
+  for (const QueryItem& item : target.query) {
+    const SimOptionRow* row = FindSimOption(item.name);
     if (row == nullptr) {
-      BadUri(uri, "unknown sim option '" + name + "' (known: " + SimQueryForms() + ")");
+      BadUri(uri, "unknown sim option '" + item.name + "' (known: " + SimQueryForms() + ")");
     }
-    const std::string why = ApplySimOption(*row, query.items[i].second, query.hasValue[i], sim);
-    if (!why.empty()) BadUri(uri, "sim option " + name + " " + why);
+    const std::string why = ApplySimOption(*row, item.value, item.hasValue, sim);
+    if (!why.empty()) BadUri(uri, "sim option " + item.name + " " + why);
   }
   return sim;
 }
 
-uint32_t ParseSerialOptions(const std::string& uri, const Query& query) {
-  if (query.path.empty()) {
+uint32_t ParseSerialOptions(const std::string& uri, const RequestTarget& target) {
+  if (target.path.empty()) {
     BadUri(uri, std::string("serial: needs a device, for example serial:") + kSerialDeviceExample);
   }
   uint32_t baud = kDefaultSerialBaud;
-  for (size_t i = 0; i < query.items.size(); ++i) {
-    const auto& [name, value] = query.items[i];
+  for (const QueryItem& item : target.query) {
     long long number = 0;
-    if (name != "baud") BadUri(uri, "serial: knows only the option baud=N");
-    if (!query.hasValue[i] || !ParseNumber(value, 1, 4000000, &number) ||
+    if (item.name != "baud") BadUri(uri, "serial: knows only the option baud=N");
+    if (!item.hasValue || !ParseNumber(item.value, 1, 4000000, &number) ||
         !IsSerialSpeed(static_cast<uint32_t>(number))) {
       BadUri(uri,
              "baud must be one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, "
@@ -176,18 +149,18 @@ PortAddress ParsePortUri(const std::string& uri) {
   PortAddress address;
   if (scheme == "sim") {
     address.kind = PortKind::kSim;
-    address.sim = ParseSim(uri, SplitQuery(rest));
+    address.sim = ParseSim(uri, SplitRequestTarget(rest, QueryEncoding::kVerbatim));
   } else if (scheme == "serial") {
-    const Query query = SplitQuery(rest);
+    const RequestTarget target = SplitRequestTarget(rest, QueryEncoding::kVerbatim);
     address.kind = PortKind::kSerial;
-    address.baud = ParseSerialOptions(uri, query);
-    address.device = query.path;
+    address.baud = ParseSerialOptions(uri, target);
+    address.device = target.path;
   } else if (scheme == "usblp") {
-    const Query query = SplitQuery(rest);
-    if (query.path.empty()) BadUri(uri, "usblp: needs a device, for example usblp:/dev/usb/lp0");
-    if (!query.items.empty()) BadUri(uri, "usblp: takes no options");
+    const RequestTarget target = SplitRequestTarget(rest, QueryEncoding::kVerbatim);
+    if (target.path.empty()) BadUri(uri, "usblp: needs a device, for example usblp:/dev/usb/lp0");
+    if (!target.query.empty()) BadUri(uri, "usblp: takes no options");
     address.kind = PortKind::kUsbPrinter;
-    address.device = query.path;
+    address.device = target.path;
   } else if (scheme == "tcp") {
     address.kind = PortKind::kTcp;
     ParseTcp(uri, rest, address);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "sim/persistent_printer.h"
@@ -29,6 +30,7 @@ struct ServeLimits {
 
 class LineServer {
  public:
+  using Clock = VirtualPrinter::Clock;
   enum class End {
     kPeerClosed,  // the other side closed the line (end of file or hang-up)
     kStopped,     // the line was told to stop (stopFd became readable)
@@ -55,7 +57,17 @@ class LineServer {
   const std::string& Error() const { return error_; }
 
  private:
+  struct Pending;
+
   void ReportLog();
+  // One turn of Serve, in its order: takes the replies that are due (false,
+  // and Error() set, when the peer has left too many unread); writes what
+  // the line takes of them; passes what arrived to the printer. The last two
+  // give how the serving ends when it does.
+  bool QueueDueReplies(Pending& pending, const ServeLimits& limits);
+  std::optional<End> FlushReplies(ServedLine& line, Pending& pending);
+  std::optional<End> ReadRequests(ServedLine& line, Pending& pending);
+  End Failed(ServedLine& line, const char* what);
 
   PersistentPrinter& printer_;
   Sink log_;

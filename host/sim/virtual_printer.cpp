@@ -106,84 +106,92 @@ void VirtualPrinter::Receive(const uint8_t* data, size_t size) {
 bool VirtualPrinter::ParseOne() {
   const uint8_t* p = input_.data() + inputStart_;
   const size_t n = input_.size() - inputStart_;
-  auto consume = [&](size_t count) { inputStart_ += count; };
-  auto control = [&](size_t count) {
-    log_.push_back("control " + Hex(p, count));
-    consume(count);
-  };
-
-  if (p[0] == kEsc) {
-    // The preparation command, whole or still arriving.
-    const size_t common = std::min(n, sizeof kPrepare);
-    if (std::memcmp(p, kPrepare, common) == 0) {
-      if (n < sizeof kPrepare) return false;
-      log_.push_back("prepare");
-      consume(sizeof kPrepare);
+  switch (p[0]) {
+    case kEsc:
+      return ParseEsc(p, n);
+    case kFs:
+      return ParseFs(p, n);
+    case kGs:
+      return ParseGs(p, n);
+    default:
+      inputStart_ += 1;  // data or an unknown byte: a printer would print or ignore it
       return true;
-    }
-    if (n < 2) return false;
-    switch (p[1]) {
-      case 'S':  // ESC S: standard mode
-        control(2);
-        return true;
-      case 'M':  // ESC M n: font
-      case '!':  // ESC ! n: print mode
-      case '%':  // ESC % n: user-defined characters
-      case 'a':  // ESC a n: justification
-        if (n < 3) return false;
-        control(3);
-        return true;
-      default:
-        consume(1);  // an ESC this printer does not know: skip it
-        return true;
-    }
   }
+}
 
-  if (p[0] == kFs) {
-    if (n < 2) return false;
-    if (p[1] == '.') {  // FS .: leave kanji mode
-      control(2);
-    } else {
-      consume(1);
-    }
+void VirtualPrinter::Control(const uint8_t* p, size_t count) {
+  log_.push_back("control " + Hex(p, count));
+  inputStart_ += count;
+}
+
+bool VirtualPrinter::ParseEsc(const uint8_t* p, size_t n) {
+  // The preparation command, whole or still arriving.
+  const size_t common = std::min(n, sizeof kPrepare);
+  if (std::memcmp(p, kPrepare, common) == 0) {
+    if (n < sizeof kPrepare) return false;
+    log_.push_back("prepare");
+    inputStart_ += sizeof kPrepare;
     return true;
   }
-
-  if (p[0] == kGs) {
-    if (n < 2) return false;
-    if (p[1] == 'T') {  // GS T n: print position
+  if (n < 2) return false;
+  switch (p[1]) {
+    case 'S':  // ESC S: standard mode
+      Control(p, 2);
+      return true;
+    case 'M':  // ESC M n: font
+    case '!':  // ESC ! n: print mode
+    case '%':  // ESC % n: user-defined characters
+    case 'a':  // ESC a n: justification
       if (n < 3) return false;
-      control(3);
+      Control(p, 3);
       return true;
-    }
-    if (p[1] != '(') {
-      consume(1);
+    default:
+      inputStart_ += 1;  // an ESC this printer does not know: skip it
       return true;
-    }
-    // GS ( x pL pH body: the count gives the length of the body.
-    if (n < 5) return false;
-    const size_t body = static_cast<size_t>(p[3]) | static_cast<size_t>(p[4]) << 8;
-    if (p[2] != 'E') {
-      log_.push_back("function GS ( " + Hex(p + 2, 1) + " (skipped)");
-      consume(5);
-      const size_t here = std::min(body, input_.size() - inputStart_);
-      consume(here);
-      skipRemaining_ = body - here;
-      return true;
-    }
-    if (n < 5 + body) return false;
-    if (body == 0) {
-      consume(5);
-      return true;
-    }
-    // Handle after consuming: a reply may be queued, but input_ is not
-    // touched, so p stays valid.
-    consume(5 + body);
-    HandleGsE(p[5], p + 6, body - 1);
+  }
+}
+
+bool VirtualPrinter::ParseFs(const uint8_t* p, size_t n) {
+  if (n < 2) return false;
+  if (p[1] == '.') {  // FS .: leave kanji mode
+    Control(p, 2);
+  } else {
+    inputStart_ += 1;
+  }
+  return true;
+}
+
+bool VirtualPrinter::ParseGs(const uint8_t* p, size_t n) {
+  if (n < 2) return false;
+  if (p[1] == 'T') {  // GS T n: print position
+    if (n < 3) return false;
+    Control(p, 3);
     return true;
   }
-
-  consume(1);  // data or an unknown byte: a printer would print or ignore it
+  if (p[1] != '(') {
+    inputStart_ += 1;
+    return true;
+  }
+  // GS ( x pL pH body: the count gives the length of the body.
+  if (n < 5) return false;
+  const size_t body = static_cast<size_t>(p[3]) | static_cast<size_t>(p[4]) << 8;
+  if (p[2] != 'E') {
+    log_.push_back("function GS ( " + Hex(p + 2, 1) + " (skipped)");
+    inputStart_ += 5;
+    const size_t here = std::min(body, input_.size() - inputStart_);
+    inputStart_ += here;
+    skipRemaining_ = body - here;
+    return true;
+  }
+  if (n < 5 + body) return false;
+  if (body == 0) {
+    inputStart_ += 5;
+    return true;
+  }
+  // Handle after consuming: a reply may be queued, but input_ is not
+  // touched, so p stays valid.
+  inputStart_ += 5 + body;
+  HandleGsE(p[5], p + 6, body - 1);
   return true;
 }
 

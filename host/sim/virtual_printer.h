@@ -125,6 +125,13 @@ class VirtualPrinter {
   // Tries to take one command off the front of the parse buffer; false when
   // the buffer holds only the start of a command.
   bool ParseOne();
+  // The same for a command that starts with ESC, FS or GS: `p` is the front
+  // of the buffer, `n` the bytes there.
+  bool ParseEsc(const uint8_t* p, size_t n);
+  bool ParseFs(const uint8_t* p, size_t n);
+  bool ParseGs(const uint8_t* p, size_t n);
+  // Takes `count` bytes of a command this printer only logs.
+  void Control(const uint8_t* p, size_t count);
   void HandleGsE(uint8_t function, const uint8_t* data, size_t count);
   void Reply(const std::vector<uint8_t>& bytes);
 

@@ -16,27 +16,6 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-        HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
-
 // Whether any cookie named `name` in a Cookie header ("a=1; prncfg_session=T")
 // has a value that `accepted` takes. Every pair of that name is tried: a
 // page of another port on this host can add one of its own, which a
@@ -75,25 +54,9 @@ bool SameSecret(const std::string& a, const std::string& b) {
   return difference == 0;
 }
 
-std::optional<std::string> QueryValue(const std::string& target, const std::string& name) {
-  const auto question = target.find('?');
-  if (question == std::string::npos) return std::nullopt;
-  const std::string query = target.substr(question + 1);
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    const std::string pair = query.substr(start, end - start);
-    const auto equals = pair.find('=');
-    if (PercentDecoded(pair.substr(0, equals)) == name) {
-      return equals == std::string::npos ? "" : PercentDecoded(pair.substr(equals + 1));
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
+host::RequestTarget TargetOf(const Request& request) {
+  return host::SplitRequestTarget(std::string(request.target()), host::QueryEncoding::kPercent);
 }
-
-std::string TargetPath(const std::string& target) { return target.substr(0, target.find('?')); }
 
 AccessRules::AccessRules(std::string token, std::vector<std::string> hosts, uint16_t port)
     : token_(std::move(token)),
@@ -137,10 +100,10 @@ std::optional<Verdict> AccessRules::Check(const Request& request) const {
                        "); the request named another host.",
                    "", ""};
   }
-  const std::string target(request.target());
-  if (request.method() == http::verb::get && TargetPath(target) == "/") {
-    if (const auto token = QueryValue(target, "token")) {
-      if (!SameSecret(*token, token_)) {
+  const host::RequestTarget target = TargetOf(request);
+  if (request.method() == http::verb::get && target.path == "/") {
+    if (const host::QueryItem* token = target.Find("token")) {
+      if (!SameSecret(token->value, token_)) {
         return Verdict{http::status::unauthorized,
                        "The token in the address is not this screen's; use the address that "
                        "prncfg ui printed.",

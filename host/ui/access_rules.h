@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/request_target.h"
+
 namespace prncfg::ui {
 
 namespace http = boost::beast::http;
@@ -57,10 +59,8 @@ class AccessRules {
   std::string cookieName_;
 };
 
-// The value of `name` in the request target's query ("/?token=ab" gives
-// "ab"), percent-decoded; nullopt when absent.
-std::optional<std::string> QueryValue(const std::string& target, const std::string& name);
-// The target without its query.
-std::string TargetPath(const std::string& target);
+// The request's target: its path as sent, its query percent-decoded
+// ("/?token=ab" gives the item token, "ab").
+host::RequestTarget TargetOf(const Request& request);
 
 }  // namespace prncfg::ui

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "cli/commands/commands.h"
@@ -43,15 +44,17 @@ int StatusOf(const Failure& failure) {
   return 500;
 }
 
-// Runs `command` as `prncfg --json` would, with `arguments`; the document
-// it prints, success or failure, is the answer.
-Answer RunCommand(const cli::Command& command, const cli::GlobalOptions& global,
-                  const cli::Arguments& arguments) {
+// Runs `run` as `prncfg --json NAME` would, with no arguments of its own
+// (what it works on is in `run`); the document it prints, success or
+// failure, is the answer.
+Answer RunCaptured(const std::string& name, const cli::GlobalOptions& global,
+                   const std::function<int(const cli::Invocation&)>& run) {
   Answer answer;
+  const cli::Arguments none;
   cli::Output output(true, true, &answer.body);
-  output.SetCommand(command.name);
+  output.SetCommand(name);
   try {
-    command.run({global, arguments, output});
+    run({global, none, output});
   } catch (const Failure& failure) {
     answer.body.clear();
     output.Error(failure);
@@ -61,8 +64,8 @@ Answer RunCommand(const cli::Command& command, const cli::GlobalOptions& global,
 }
 
 // The name an upload goes by in messages: the file's own name as the page
-// sends it (never a path: the last part only), of printable ASCII and
-// letters beyond, at most 80 bytes; "(uploaded)" when none is given.
+// sends it (never a path: the last part only), without control characters,
+// at most 80 bytes; "(uploaded)" when none is given.
 std::string UploadName(const std::string& given) {
   const auto slash = given.find_last_of("/\\");
   std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
@@ -72,7 +75,7 @@ std::string UploadName(const std::string& given) {
       name.end());
   if (name.size() > 80) {
     name.resize(80);
-    // Not inside a character of several bytes.
+    // Not inside a character of several bytes: its start goes too.
     while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) {
       name.pop_back();
     }
@@ -85,24 +88,21 @@ std::string UploadName(const std::string& given) {
 // time the backup was made (`created`, as the file says), in the characters
 // a file name takes on every system.
 std::string BackupName(const std::string& port, const std::string& created) {
-  std::string name = "prncfg-backup-";
   std::string part;
   for (const char c : port.substr(0, 48)) {
-    const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_';
-    if (plain) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_') {
       part += c;
     } else if (!part.empty() && part.back() != '-') {
       part += '-';
     }
   }
   while (!part.empty() && part.back() == '-') part.pop_back();
-  name += part.empty() ? "port" : part;
   std::string stamp;
   for (const char c : created) {
     if (c != '-' && c != ':') stamp += c;
   }
-  if (!stamp.empty()) name += "-" + stamp;
-  return name + ".json";
+  return "prncfg-backup-" + (part.empty() ? std::string("port") : part) +
+         (stamp.empty() ? "" : "-" + stamp) + ".json";
 }
 
 Answer Document(const std::string& command, const ordered_json& fields) {
@@ -124,29 +124,38 @@ Answer FailureAnswer(const std::string& command, const Failure& failure, int sta
   return answer;
 }
 
-std::vector<std::string> SwitchListArguments(const std::string& text) {
+namespace {
+
+// The switches of a query's switches= ("1,5,8", "1-8", mixes such as
+// "1-3,8"; 1 to 8 when it is absent) as read targets; throws a usage Failure
+// for anything else.
+std::vector<MemorySwitchRecord> SwitchesOf(const host::RequestTarget& target) {
+  const host::QueryItem* item = target.Find("switches");
+  const std::string text = item != nullptr ? item->value : "1-8";
   const auto bad = [&text]() {
     return cli::UsageError(
         "switches= wants switch numbers 1 to 255 as a comma list of numbers "
         "and ranges, such as 1,5,8 or 1-8, not '" +
         text + "'.");
   };
-  std::vector<std::string> numbers;
+  std::vector<uint8_t> numbers;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(',', start);
     if (end == std::string::npos) end = text.size();
-    const std::string item = text.substr(start, end - start);
-    const auto dash = item.find('-');
-    const auto first = cli::ParseSwitchNumber(item.substr(0, dash));
+    const std::string range = text.substr(start, end - start);
+    const auto dash = range.find('-');
+    const auto first = cli::ParseSwitchNumber(range.substr(0, dash));
     const auto last =
-        dash == std::string::npos ? first : cli::ParseSwitchNumber(item.substr(dash + 1));
+        dash == std::string::npos ? first : cli::ParseSwitchNumber(range.substr(dash + 1));
     if (!first || !last || *last < *first) throw bad();
-    for (int n = *first; n <= *last; ++n) numbers.push_back(std::to_string(n));
+    for (int n = *first; n <= *last; ++n) numbers.push_back(static_cast<uint8_t>(n));
     start = end + 1;
   }
-  return numbers;
+  return cli::SwitchRecords(numbers);
 }
+
+}  // namespace
 
 ScreenApi::ScreenApi(cli::GlobalOptions global, std::vector<PortChoice> ports,
                      std::optional<size_t> current)
@@ -249,82 +258,74 @@ cli::GlobalOptions ScreenApi::OperationOptions() {
   return options;
 }
 
-Answer ScreenApi::Kept(Answer answer) {
+Answer ScreenApi::Operation(const std::string& label, const std::string& command,
+                            const std::function<Answer()>& run) {
+  Begin(label);
+  Answer answer;
+  try {
+    answer = run();
+  } catch (const Failure& failure) {
+    answer = FailureAnswer(command, failure);
+  }
+  End();
   // A port or printer failure (502) may leave the line in any state: the
   // next operation starts on a fresh one.
   if (answer.status >= 500) open_.reset();
   return answer;
 }
 
-Answer ScreenApi::Read(const std::string& target) {
-  Begin("Reading");
-  Answer answer;
-  try {
-    cli::Arguments arguments;
-    arguments.ListSlot("switches") =
-        SwitchListArguments(QueryValue(target, "switches").value_or("1-8"));
-    answer = RunCommand(cli::kReadCommand, OperationOptions(), arguments);
-  } catch (const Failure& failure) {
-    answer = FailureAnswer("read", failure);
-  }
-  End();
-  return Kept(std::move(answer));
+Answer ScreenApi::Read(const host::RequestTarget& target) {
+  return Operation("Reading", "read", [&] {
+    std::vector<MemorySwitchRecord> records = SwitchesOf(target);
+    return RunCaptured(cli::kReadCommand.name, OperationOptions(),
+                       [&records](const cli::Invocation& in) {
+                         return cli::ReadSwitches(in, std::move(records));
+                       });
+  });
 }
 
 Answer ScreenApi::Settings() {
-  Begin("Reading");
-  Answer answer;
-  try {
-    answer = RunCommand(cli::kSettingsGetCommand, OperationOptions(), cli::Arguments());
-  } catch (const Failure& failure) {
-    answer = FailureAnswer("settings get", failure);
-  }
-  End();
-  return Kept(std::move(answer));
+  return Operation("Reading", "settings get", [&] {
+    return RunCaptured(cli::kSettingsGetCommand.name, OperationOptions(),
+                       cli::kSettingsGetCommand.run);
+  });
 }
 
-Answer ScreenApi::Backup(const std::string& target) {
-  Begin("Reading");
-  Answer answer;
-  try {
-    std::vector<MemorySwitchRecord> records =
-        cli::ParseSwitchList(SwitchListArguments(QueryValue(target, "switches").value_or("1-8")));
+Answer ScreenApi::Backup(const host::RequestTarget& target) {
+  return Operation("Reading", "backup", [&] {
+    std::vector<MemorySwitchRecord> records = SwitchesOf(target);
     const cli::GlobalOptions options = OperationOptions();
     cli::Session session(options);
     session.ReadSwitches(records);
+    Answer answer;
     answer.body = cli::BackupText(records, options.port);
     answer.downloadName =
         BackupName(options.port, nlohmann::json::parse(answer.body).value("created", ""));
-  } catch (const Failure& failure) {
-    answer = FailureAnswer("backup", failure);
-  }
-  End();
-  return Kept(std::move(answer));
+    return answer;
+  });
 }
 
-Answer ScreenApi::Apply(const std::string& target, const std::string& body) {
-  const bool check = QueryValue(target, "check").value_or("0") == "1";
-  Begin(check ? "Reading" : "Writing");
-  Answer answer;
-  cli::Output output(true, true, &answer.body);
-  output.SetCommand("apply");
-  try {
+Answer ScreenApi::Apply(const host::RequestTarget& target, const std::string& body) {
+  const host::QueryItem* checkItem = target.Find("check");
+  const bool check = checkItem != nullptr && checkItem->value == "1";
+  return Operation(check ? "Reading" : "Writing", "apply", [&] {
+    Answer answer;
+    cli::Output output(true, true, &answer.body);
+    output.SetCommand("apply");
     // The upload is named, not a path: nothing here is ever opened. The
     // page's own changes (from=changes) are no file of the user's.
-    const bool changes = QueryValue(target, "from").value_or("") == "changes";
-    cli::Profile profile =
-        cli::ParseProfileText(body, changes ? "(the changes on the screen)"
-                                            : UploadName(QueryValue(target, "name").value_or("")));
+    const host::QueryItem* from = target.Find("from");
+    const bool changes = from != nullptr && from->value == "changes";
+    const host::QueryItem* name = target.Find("name");
+    cli::Profile profile = cli::ParseProfileText(
+        body, changes ? "(the changes on the screen)" : UploadName(name ? name->value : ""));
     if (changes) profile.wantedBy = "the change";
     cli::Arguments arguments;
     arguments.FlagSlot("--check") = check;
     const cli::GlobalOptions options = OperationOptions();
     cli::ApplyProfile({options, arguments, output}, profile);
-  } catch (const Failure& failure) {
-    answer = FailureAnswer("apply", failure);
-  }
-  End();
-  return Kept(std::move(answer));
+    return answer;
+  });
 }
 
 }  // namespace prncfg::ui

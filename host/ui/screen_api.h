@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "cli/output/failure.h"
 #include "cli/printer/session.h"
+#include "ports/request_target.h"
 
 namespace prncfg::ui {
 
@@ -53,19 +55,20 @@ class ScreenApi {
   // to the next: a serial line is not toggled for every request, and a
   // virtual printer without a state file keeps its switches. It is opened
   // again after a port or printer failure, and closed when another port is
-  // chosen. `target` is the request target with its query.
-  Answer Read(const std::string& target);
+  // chosen. `target` is the request target, its query split and decoded.
+  Answer Read(const host::RequestTarget& target);
   Answer Settings();
-  Answer Backup(const std::string& target);
-  Answer Apply(const std::string& target, const std::string& body);
+  Answer Backup(const host::RequestTarget& target);
+  Answer Apply(const host::RequestTarget& target, const std::string& body);
 
  private:
   // The options for one operation over the current port, open; throws a
   // usage Failure when none is chosen, and the open's Failure.
   cli::GlobalOptions OperationOptions();
-  // After an operation: a port that failed is not used again.
-  Answer Kept(Answer answer);
-  // Marks an operation as running, for Progress(), until it returns.
+  // Runs one operation, marked as running under `label` for Progress()
+  // while it runs; a Failure is the answer of `command` that failed.
+  Answer Operation(const std::string& label, const std::string& command,
+                   const std::function<Answer()>& run);
   void Begin(const std::string& label);
   void End();
 
@@ -80,9 +83,5 @@ class ScreenApi {
   std::string label_;
   int percent_ = 0;
 };
-
-// "1,5,8" or "1-8" (and mixes, "1-3,8") as the switch numbers' texts that
-// `prncfg read` takes; throws a usage Failure for anything else.
-std::vector<std::string> SwitchListArguments(const std::string& text);
 
 }  // namespace prncfg::ui

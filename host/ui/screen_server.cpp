@@ -55,13 +55,13 @@ const Route kRoutes[] = {
     {"/api/port", http::verb::post, true,
      [](ScreenApi& api, const Request& r) { return api.ChoosePort(r.body()); }},
     {"/api/read", http::verb::get, true,
-     [](ScreenApi& api, const Request& r) { return api.Read(std::string(r.target())); }},
+     [](ScreenApi& api, const Request& r) { return api.Read(TargetOf(r)); }},
     {"/api/settings", http::verb::get, true,
      [](ScreenApi& api, const Request&) { return api.Settings(); }},
     {"/api/backup", http::verb::get, true,
-     [](ScreenApi& api, const Request& r) { return api.Backup(std::string(r.target())); }},
+     [](ScreenApi& api, const Request& r) { return api.Backup(TargetOf(r)); }},
     {"/api/apply", http::verb::post, true,
-     [](ScreenApi& api, const Request& r) { return api.Apply(std::string(r.target()), r.body()); }},
+     [](ScreenApi& api, const Request& r) { return api.Apply(TargetOf(r), r.body()); }},
 };
 
 }  // namespace
@@ -370,15 +370,15 @@ Response ScreenServer::Refusal(const Request& request, const Verdict& verdict) c
     return response;
   }
   return Make(request,
-              FailureAnswer(CommandOf(TargetPath(std::string(request.target()))),
-                            cli::UsageError(verdict.message), static_cast<int>(verdict.status)));
+              FailureAnswer(CommandOf(TargetOf(request).path), cli::UsageError(verdict.message),
+                            static_cast<int>(verdict.status)));
 }
 
 void ScreenServer::Operate(const Request& request, RouteRun run,
                            std::function<void(Response)> respond) {
   if (busy_) {
     respond(Make(request,
-                 FailureAnswer(CommandOf(TargetPath(std::string(request.target()))),
+                 FailureAnswer(CommandOf(TargetOf(request).path),
                                cli::UsageError("Another operation is under way on the printer; "
                                                "wait until it has finished, then try again."),
                                409)));
@@ -428,7 +428,7 @@ std::optional<Response> ScreenServer::RouteCheck(const Request& request,
 std::optional<Response> ScreenServer::Admit(const Request& header) const {
   if (rules_ == nullptr) return Make(header, Answer{500, "text/plain", "", ""});
   if (const auto verdict = rules_->Check(header)) return Refusal(header, *verdict);
-  const std::string path = TargetPath(std::string(header.target()));
+  const std::string path = TargetOf(header).path;
   if (stopping_) {
     return Make(header,
                 FailureAnswer(CommandOf(path), cli::UsageError("The screen is stopping."), 503));
@@ -439,7 +439,7 @@ std::optional<Response> ScreenServer::Admit(const Request& header) const {
 void ScreenServer::Handle(const Request& request, std::function<void(Response)> respond) {
   // The body may have taken a while: the screen may be stopping by now.
   if (auto refusal = Admit(request)) return respond(std::move(*refusal));
-  const std::string path = TargetPath(std::string(request.target()));
+  const std::string path = TargetOf(request).path;
   if (const PageFile* file = FindPageFile(path)) {
     Answer answer{200, file->contentType,
                   std::string(reinterpret_cast<const char*>(file->data), file->size), ""};

@@ -7,10 +7,8 @@
 #include "ports/connection.h"
 
 namespace prncfg::cli {
-namespace {
 
-int Run(const Invocation& in) {
-  std::vector<MemorySwitchRecord> records = ParseSwitchList(in.arguments.List("switches"));
+int ReadSwitches(const Invocation& in, std::vector<MemorySwitchRecord> records) {
   Session session(in.global);
   try {
     session.ReadSwitches(records);
@@ -33,6 +31,12 @@ int Run(const Invocation& in) {
     in.output.Text(SwitchTable(records));
   }
   return kExitOk;
+}
+
+namespace {
+
+int Run(const Invocation& in) {
+  return ReadSwitches(in, ParseSwitchList(in.arguments.List("switches")));
 }
 
 }  // namespace

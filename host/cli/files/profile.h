@@ -75,10 +75,4 @@ Profile LoadProfile(const std::string& path);
 // in Profile::path.
 Profile ParseProfileText(const std::string& content, const std::string& name);
 
-// `prncfg apply` after the profile is loaded: reads the switches it touches,
-// writes the bits that differ in one set command (none with --check), reads
-// them back and prints the report. The technician's screen runs it too.
-struct Invocation;
-int ApplyProfile(const Invocation& in, const Profile& profile);
-
 }  // namespace prncfg::cli

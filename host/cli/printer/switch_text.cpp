@@ -66,23 +66,27 @@ uint8_t SwitchValue(const MemorySwitchRecord& record) {
   return static_cast<uint8_t>(value);
 }
 
-std::vector<MemorySwitchRecord> ParseSwitchList(const std::vector<std::string>& args) {
+std::vector<MemorySwitchRecord> SwitchRecords(const std::vector<uint8_t>& numbers) {
   std::vector<MemorySwitchRecord> records;
-  if (args.empty()) {
-    for (int number = 1; number <= kDefaultSwitchCount; ++number) {
-      records.push_back(KeepAll(static_cast<uint8_t>(number)));
-    }
-    return records;
-  }
   // A switch named again is read once, where it was first named.
-  for (const auto& arg : args) {
-    const auto record = KeepAll(RequireSwitchNumber(arg, arg));
+  for (const uint8_t number : numbers) {
     if (std::none_of(records.begin(), records.end(),
-                     [&](const MemorySwitchRecord& r) { return r.number == record.number; })) {
-      records.push_back(record);
+                     [&](const MemorySwitchRecord& r) { return r.number == number; })) {
+      records.push_back(KeepAll(number));
     }
   }
   return records;
+}
+
+std::vector<MemorySwitchRecord> ParseSwitchList(const std::vector<std::string>& args) {
+  std::vector<uint8_t> numbers;
+  for (const auto& arg : args) numbers.push_back(RequireSwitchNumber(arg, arg));
+  if (args.empty()) {
+    for (int number = 1; number <= kDefaultSwitchCount; ++number) {
+      numbers.push_back(static_cast<uint8_t>(number));
+    }
+  }
+  return SwitchRecords(numbers);
 }
 
 std::vector<MemorySwitchRecord> ParseWriteArguments(const std::vector<std::string>& args) {

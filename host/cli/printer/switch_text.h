@@ -28,6 +28,10 @@ std::string BitsText(const MemorySwitchRecord& record);
 // bits are all 0 or 1.
 uint8_t SwitchValue(const MemorySwitchRecord& record);
 
+// Read targets for the switches `numbers` names, each once, where it was
+// first named, with every bit left as it is.
+std::vector<MemorySwitchRecord> SwitchRecords(const std::vector<uint8_t>& numbers);
+
 // `read`, `backup`: the switches named, each once, switches 1 to 8 when none.
 // Throws a usage Failure for a bad number.
 std::vector<MemorySwitchRecord> ParseSwitchList(const std::vector<std::string>& args);
