@@ -231,6 +231,25 @@ class SlowWrite(BrowserCase):
         self.assertEqual(state_bits(self.state)[5], "00000100")
 
 
+class LeftInUserMode(BrowserCase):
+    # Busy for every write once in user setting mode: the library gives up
+    # there, and the printer may be left in that mode.
+    port_options = "?busy-after-enter=7"
+
+    def test_a_write_that_fails_in_user_setting_mode_says_so(self):
+        self.open_page()
+        self.browser.find_element(By.ID, "bit-5-3").click()
+        self.browser.find_element(By.ID, "write").click()
+        self.wait.until(lambda b: b.find_element(By.ID, "error").is_displayed())
+        self.assertTrue(self.text("error").endswith(
+            "The printer may still be in user setting mode; switch it off and on before using "
+            "it."), self.text("error"))
+        self.assertFalse(self.browser.find_element(By.ID, "done").is_displayed())
+        # Nothing was written: the change is still there to write.
+        self.assertEqual(self.diff_lines(), ["switch 5 bit 3: 0 \u2192 1"])
+        self.assertTrue(self.browser.find_element(By.ID, "write").is_enabled())
+
+
 class TwelveSwitches(BrowserCase):
     switch_count = 12
 
