@@ -139,7 +139,8 @@ typedef struct PrncfgPort PrncfgPort;
  *
  * @param uri          The port's URI, NUL-terminated. NULL gives PRNCFG_PORT_ERR_ARGUMENT.
  * @param timeoutMs    How long a silent printer is waited for in all, in
- *                     milliseconds (the utility's --timeout); 0 takes 2000.
+ *                     milliseconds (the utility's --timeout); 0 takes 2000 (in C
+ *                     alone: the bindings refuse 0).
  *                     The TCP connection must also be made within it.
  * @param port         Receives the open port; *port must be NULL on entry and
  *                     stays NULL on failure. NULL gives PRNCFG_PORT_ERR_ARGUMENT.

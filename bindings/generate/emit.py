@@ -108,6 +108,13 @@ def dotnet(tables):
                       ("SettingSize", "setting"), ("SelectMaskOffset", "selectMaskOffset"),
                       ("SkipEnterOffset", "skipEnterOffset"), ("SkipExitOffset", "skipExitOffset")):
         out.append("        internal const int %s = %d;" % (name, sizes[key]))
+    out.append("")
+    out.append("        // PortInterface, in pointer-sized words.")
+    out.append("        internal const int PortWords = %d;" % sizes["portInterfaceWords"])
+    for member in tables["records"]["PortInterface"]:
+        if not member["name"].startswith("reserved"):
+            out.append("        internal const int Port%sWord = %d;"
+                       % (member["name"][:1].upper() + member["name"][1:], member["word"]))
     out += ["",
             "        // Name, selection bit, switch, bit, inverted, offset in PrinterSetting, in the",
             "        // order the command reference lists them.",

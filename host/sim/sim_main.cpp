@@ -57,6 +57,17 @@ void Announce(const std::string& uri) {
   std::cout << "listening " << uri << std::endl;  // one line, flushed
 }
 
+bool ServeClient(PersistentPrinter& printer, LineServer& server, ServedLine& line,
+                 const ServeLimits& limits) {
+  printer.ResetLine();
+  const LineServer::End end = server.Serve(line, limits);
+  if (end == LineServer::End::kStopped) return true;
+  if (end == LineServer::End::kFailed || end == LineServer::End::kDropped) {
+    std::cerr << "prncfg-sim: " << server.Error() << ".\n";
+  }
+  return false;
+}
+
 }  // namespace prncfg::host::sim_program
 
 namespace {

@@ -24,6 +24,12 @@ void SplitEndpoint(const std::string& text, std::string* host, std::string* port
 // Prints "listening URI" on stdout, one line, flushed: what tests wait for.
 void Announce(const std::string& uri);
 
+// Serves one accepted TCP client on `line` within `limits`, from a fresh
+// line state; a client that failed or went past a limit is reported on
+// stderr and the next one is served. True when the serving was told to stop.
+bool ServeClient(PersistentPrinter& printer, LineServer& server, ServedLine& line,
+                 const ServeLimits& limits);
+
 // Serves the printer, one connection at a time, each within `limits`, on the
 // TCP endpoint or on a new pseudo-terminal, until told to stop; returns the
 // exit status.

@@ -3,6 +3,8 @@
 
     version_resource.py file-version FILE
         prints the file version of FILE as MSI writes it (0.1.0.0)
+    version_resource.py string FILE NAME
+        prints the StringFileInfo value NAME of FILE (LegalCopyright, ...)
     version_resource.py check VERSION COPYRIGHT FILE...
         checks each FILE against the project, one line per problem
 
@@ -97,6 +99,13 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "file-version":
         fields, _ = version_info(argv[2])
         print("%d.%d.%d.%d" % (fields[2] >> 16, fields[2] & 0xFFFF, fields[3] >> 16, fields[3] & 0xFFFF))
+        return 0
+    if len(argv) == 4 and argv[1] == "string":
+        _, strings = version_info(argv[2])
+        if argv[3] not in strings:
+            sys.stderr.write("%s has no %s\n" % (argv[2], argv[3]))
+            return 1
+        print(strings[argv[3]])
         return 0
     if len(argv) < 5 or argv[1] != "check":
         sys.stderr.write(__doc__)

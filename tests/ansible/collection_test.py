@@ -1,4 +1,4 @@
-"""The collection as a user gets it: ansible-doc renders both modules with
+"""The collection as a user gets it: ansible-doc renders every module with
 every option the modules take, ansible-galaxy packs and installs it, and the
 playbooks shown in the collection and in README.md work from the installed
 copy."""
@@ -14,7 +14,9 @@ import unittest
 from fleet import COLLECTIONS, ROOT, Ansible, Fleet
 
 COLLECTION = COLLECTIONS / "ansible_collections" / "prncfg" / "printer"
-MODULES = ["prncfg.printer.switches", "prncfg.printer.info"]
+# Each module and the option it cannot do without.
+MODULES = {"prncfg.printer.switches": "port", "prncfg.printer.info": "port",
+           "prncfg.printer.fleet": "printers"}
 
 
 def output(returncode, stdout, stderr):
@@ -42,18 +44,19 @@ class CollectionTest(unittest.TestCase):
         returncode, stdout, stderr = self.ansible.run(
             "ansible", ["localhost", "-i", "localhost,", "-c", "local",
                         "-e", "ansible_python_interpreter={{ ansible_playbook_python }}",
-                        "-m", module, "-a", json.dumps({"port": "sim:", "no_such_option": 1})])
+                        "-m", module, "-a", json.dumps({MODULES[module]: "sim:", "no_such_option": 1})])
         match = re.search(r"Supported parameters include: ([\w, ]+)", stdout)
         self.assertIsNotNone(match, output(returncode, stdout, stderr))
         return sorted(name.strip() for name in match.group(1).split(","))
 
-    def test_ansible_doc_renders_every_option_of_both_modules(self):
+    def test_ansible_doc_renders_every_option_of_every_module(self):
         for module in MODULES:
             with self.subTest(module):
                 returncode, stdout, stderr = self.ansible.run("ansible-doc", [module])
                 self.assertEqual(returncode, 0, output(returncode, stdout, stderr))
                 self.assertEqual(stderr.strip(), "")
-                for heading in ["> " + module.upper(), "OPTIONS (= is mandatory):", "= port",
+                for heading in ["> " + module.upper(), "OPTIONS (= is mandatory):",
+                                "= " + MODULES[module],
                                 "ATTRIBUTES:", "EXAMPLES:", "RETURN VALUES:"]:
                     self.assertIn(heading, stdout)
 
@@ -70,13 +73,15 @@ class CollectionTest(unittest.TestCase):
         returncode, stdout, stderr = self.ansible.run(
             "ansible-galaxy", ["collection", "build", str(COLLECTION), "--output-path", work])
         self.assertEqual(returncode, 0, output(returncode, stdout, stderr))
-        tarball = os.path.join(work, "prncfg-printer-0.1.0.tar.gz")
+        tarball = os.path.join(work, "prncfg-printer-0.2.0.tar.gz")
         with tarfile.open(tarball) as packed:
             names = packed.getnames()
         for name in ["MANIFEST.json", "FILES.json", "README.md", "CHANGELOG.md",
                      "meta/runtime.yml", "plugins/modules/switches.py", "plugins/modules/info.py",
-                     "plugins/module_utils/prncfg_cli.py", "plugins/doc_fragments/connection.py",
-                     "examples/configure_printers.yml", "examples/inventory.yml"]:
+                     "plugins/modules/fleet.py", "plugins/module_utils/prncfg_cli.py",
+                     "plugins/module_utils/prncfg_profile.py",
+                     "plugins/doc_fragments/connection.py", "examples/configure_printers.yml",
+                     "examples/inventory.yml", "examples/rollout.yml", "examples/audit.yml"]:
             self.assertIn(name, names)
 
         installed = os.path.join(work, "collections")
@@ -84,7 +89,7 @@ class CollectionTest(unittest.TestCase):
             "ansible-galaxy", ["collection", "install", tarball, "-p", installed])
         self.assertEqual(returncode, 0, output(returncode, stdout, stderr))
         ansible = Ansible(collections=installed)
-        returncode, stdout, stderr = ansible.run("ansible-doc", MODULES)
+        returncode, stdout, stderr = ansible.run("ansible-doc", list(MODULES))
         self.assertEqual(returncode, 0, output(returncode, stdout, stderr))
         self.assertIn(os.path.join(installed, "ansible_collections/prncfg/printer"), stdout)
 

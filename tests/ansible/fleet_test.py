@@ -6,6 +6,7 @@ arguments refused before anything is sent."""
 import json
 import os
 import random
+import re
 import unittest
 
 from fleet import HERE, Ansible, Fleet, bits_of
@@ -17,6 +18,13 @@ BACKUP = HERE / "playbooks" / "backup.yml"
 FLEET_SIZE = 20
 FORKS = 10
 TOUCHED = ["2", "5", "8", "1"]  # the switches apply.yml touches, as prncfg reports them
+# The library's sixteen options; "Alt" is a second name of the same bit.
+OPTION_NAMES = [
+    "switch1Bit1", "switch1Bit5", "switch5Bit1Inverted", "switch5Bit3", "switch5Bit4",
+    "switch6Bit1", "switch6Bit1Alt", "switch8Bit1", "switch8Bit1Inverted", "switch8Bit2",
+    "switch8Bit3", "switch8Bit4", "switch8Bit5", "switch8Bit6Inverted", "switch8Bit8",
+    "switch8Bit8Inverted"]
+OPTION_NAME = re.compile(r"switch(?P<switch>\d+)Bit(?P<bit>\d)(?P<inverted>Inverted)?(Alt)?")
 
 
 def set_bit(bits, bit, value):
@@ -143,6 +151,14 @@ class FleetTest(unittest.TestCase):
                     "switch5Bit3": state["5"][8 - 3] == "1",
                     "switch8Bit1Inverted": state["8"][8 - 1] == "0",
                 })
+                # Without settings: every option the library has, each as
+                # its switch bit shows it.
+                every = run.result(p.name, "info all settings")["result"]["settings"]
+                self.assertEqual(sorted(every), sorted(OPTION_NAMES))
+                for name, on in every.items():
+                    match = OPTION_NAME.fullmatch(name)
+                    bit = state[match["switch"]][8 - int(match["bit"])]
+                    self.assertEqual(on, bit == ("0" if match["inverted"] else "1"), name)
 
 
 class FailingPrintersTest(unittest.TestCase):
@@ -212,6 +228,11 @@ class ModuleArgumentsTest(unittest.TestCase):
         "missing prncfg": "/nonexistent/prncfg",
         "info switch 0": "0 is not a switch number",
         "info unknown option": "'switch5Bit9' is not a setting",
+        "info no switches": "give at least one switch number",
+        "fleet without printers": "printers lists no printer",
+        "fleet jobs 0": "jobs must be from 1 to 256, not 0",
+        "fleet port twice": "printers, line 2: the port tcp:127.0.0.1:",
+        "fleet bad bits": "must be 8 characters 0, 1 or 2",
     }
 
     @classmethod

@@ -85,7 +85,7 @@ expect "prncfg --v" --version
 expect "prncfg read --j" --json
 expect "prncfg apply --ch" --check
 expect "prncfg settings set switch8Bit1=on --skip-e" --skip-enter --skip-exit
-expect "prncfg apply -" --backup --check --exit-code --force --help --json --no-verify --port --quiet --timeout --trace -q
+expect "prncfg apply -" --backup --check --exit-code --force --help --jobs --json --no-verify --port --ports --quiet --timeout --trace -q
 expect "prncfg ui --no" --no-browser
 
 # Port URIs: the kinds, a state file after sim:, devices after serial: and usblp:.

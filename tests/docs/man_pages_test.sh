@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages as an installed user reads them: no build-tree paths, no
 # benchmarks, no internal names of the source; every page with its SYNOPSIS
-# or DESCRIPTION; prncfg-sim(1) with a SYNOPSIS; prncfg-profile(5) there.
+# or DESCRIPTION; prncfg-sim(1) with a SYNOPSIS; prncfg-profile(5) there; no
+# page sends the reader to a docs/ file the packages do not install.
 #   man_pages_test.sh DOCS_BUILD_DIR
 set -euo pipefail
 dir=$1
@@ -11,7 +12,7 @@ fail() {
   failures=$((failures + 1))
 }
 export LC_ALL=C.UTF-8
-for page in prncfg.1 prncfg-sim.1 prncfg-profile.5 libprncfg.3; do
+for page in prncfg.1 prncfg-sim.1 prncfg-profile.5 prncfg-ui.7 libprncfg.3; do
   [ -f "$dir/$page" ] || { fail "$page was not made"; continue; }
   # The formatter's warnings go to standard error; the page's own words may
   # say "warning" too.
@@ -19,7 +20,7 @@ for page in prncfg.1 prncfg-sim.1 prncfg-profile.5 libprncfg.3; do
   [ -n "$warnings" ] && fail "$page renders with a warning: $warnings"
   text=$(MANWIDTH=80 man -l "$dir/$page" 2>/dev/null)
   for word in 'build/' 'bench' 'BUILD_DIR' 'VirtualPrinter' 'PersistentPrinter' 'host/sim' \
-              'host/cli' '\.cpp'; do
+              'host/cli' '\.cpp' '[a-z]\.md\b'; do
     if grep -q -- "$word" <<<"$text"; then
       fail "$page mentions $word: $(grep -m1 -- "$word" <<<"$text" | sed 's/^ *//')"
     fi

@@ -1,9 +1,12 @@
-/* A plain C host of libprncfg-port built against the installed files only
- * (pkg-config on Linux, the import library under MinGW): it opens each port
- * URI it is given, reads switch 3, writes a pattern that depends on the URI,
- * reads it back and checks the bits, then checks that a malformed URI fails
- * with its code and a message, and that the port list can be sized.
- *   port_host URI...   prints one line per port; exit status 0 when all held */
+/* A complete host of libprncfg and libprncfg-port: it opens each port URI it
+ * is given, reads switch 3, writes a pattern that depends on the URI, reads
+ * it back and checks the bits, then shows that a malformed URI fails with its
+ * code and a message, and that the port list can be sized. libprncfg-dev
+ * ships it among its examples, and the packaging check builds and runs that
+ * copy against the installed files only (pkg-config on Linux, the import
+ * library under MinGW).
+ *   cc -o port_host port_host.c $(pkg-config --cflags --libs prncfg-port)
+ *   ./port_host sim: tcp:192.168.1.50   one line per port; exit status 0 when all held */
 #include <prncfg.h>
 #include <prncfg_port.h>
 #include <stdio.h>

@@ -89,6 +89,14 @@ namespace Prncfg
         internal const int SkipEnterOffset = 44;
         internal const int SkipExitOffset = 45;
 
+        // PortInterface, in pointer-sized words.
+        internal const int PortWords = 34;
+        internal const int PortHandleWord = 0;
+        internal const int PortReadWord = 9;
+        internal const int PortWriteWord = 10;
+        internal const int PortWriteCheckWord = 13;
+        internal const int PortPrepareHookWord = 33;
+
         // Name, selection bit, switch, bit, inverted, offset in PrinterSetting, in the
         // order the command reference lists them.
         internal static readonly OptionRow[] Options =

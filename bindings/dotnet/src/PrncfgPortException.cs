@@ -16,9 +16,22 @@ namespace Prncfg
         public PrncfgPortException(int code, string message) : base(message)
         {
             Code = code;
+            Name = "unknown";
+            foreach (ResultRow row in NativeTables.PortResults)
+            {
+                if (row.Code == code)
+                {
+                    Name = row.Name;
+                }
+            }
         }
 
-        /// <summary>The port library's result, one of the PRNCFG_PORT_ERR_* codes of prncfg_port.h.</summary>
+        /// <summary>The port library's result, one of the PRNCFG_PORT_ERR_* codes of prncfg_port.h
+        /// (<see cref="PortResults"/>).</summary>
         public int Code { get; private set; }
+
+        /// <summary>The result's name in prncfg_port.h, for example <c>PRNCFG_PORT_ERR_NOT_FOUND</c>;
+        /// <c>unknown</c> for a code the port library does not return.</summary>
+        public string Name { get; private set; }
     }
 }

@@ -34,9 +34,10 @@ namespace Prncfg
     /// </summary>
     internal sealed class EngineHandle : SafeHandle
     {
-        private readonly PortHandle port;
+        private readonly SafeHandle port;
 
-        internal EngineHandle(IntPtr engine, PortHandle port) : base(IntPtr.Zero, true)
+        // port: a PortHandle of libprncfg-port or a ManagedPort's record.
+        internal EngineHandle(IntPtr engine, SafeHandle port) : base(IntPtr.Zero, true)
         {
             bool added = false;
             port.DangerousAddRef(ref added);

@@ -6,6 +6,7 @@ using System.IO;
 using System.Linq;
 using System.Net;
 using System.Net.Sockets;
+using System.Diagnostics;
 using System.Runtime.CompilerServices;
 using System.Threading;
 
@@ -15,13 +16,17 @@ namespace Prncfg.Tests
     {
         private static string folder;
 
-        private static int Main()
+        private static int Main(string[] args)
         {
+            if (args.Length == 2 && args[0] == "--probe")
+            {
+                return Probe(args[1]);
+            }
             folder = Path.Combine(Path.GetTempPath(), "prncfg-dotnet-" + Guid.NewGuid().ToString("N"));
             Directory.CreateDirectory(folder);
             try
             {
-                return Runner.Run(new List<KeyValuePair<string, Action>>
+                List<KeyValuePair<string, Action>> cases = new List<KeyValuePair<string, Action>>
                 {
                     Case("reads over tcp: and sim:", Reads),
                     Case("writes keep the bits given as 2", WritesWithKeeps),
@@ -36,7 +41,15 @@ namespace Prncfg.Tests
                     Case("a printer not disposed closes its port when collected", ForgottenDispose),
                     Case("two printers on two threads", TwoThreads),
                     Case("one printer shared by two threads", SharedPrinter),
-                });
+                    Case("a NetworkStream of the program's own", OverNetworkStream),
+                    Case("streams that cannot serve are refused", UnfitStreams),
+                    Case("an IPrinterPort of the program's own", OverOwnPort),
+                    Case("an IPrinterPort that throws is a port failure", ThrowingPort),
+                    Case("PRNCFG_LIBRARY and PRNCFG_PORT_LIBRARY name the libraries", LibraryVariables),
+                    Case("PrncfgPortException names its result", PortExceptionName),
+                };
+                cases.AddRange(CaseTable.Cases(Environment.GetEnvironmentVariable("PRNCFG_CASES")));
+                return Runner.Run(cases);
             }
             finally
             {
@@ -73,8 +86,8 @@ namespace Prncfg.Tests
                 {
                     Check.Equal("1=00000000 5=00000100 8=10000001", Check.Entries(printer.ReadSwitches(1, 5, 8)),
                                 uri + " read 1 5 8");
-                    Check.Equal("8=10000001 5=00000100", Check.Entries(printer.ReadSwitches(8, 5, 8)),
-                                uri + " a switch named twice is read once, in the order named");
+                    Check.Equal("8=10000001 5=00000100", Check.Entries(printer.ReadSwitches(8, 5)),
+                                uri + " in the order named");
                     Check.Sequence(Enumerable.Range(1, 8), printer.ReadSwitches().Keys, uri + " read with none");
                 }
             });
@@ -132,16 +145,24 @@ namespace Prncfg.Tests
             {
                 using (Printer printer = Printer.Open(sim.Uri))
                 {
-                    // Outside user setting mode the printer ignores a set command.
-                    printer.SetSettings(new Dictionary<string, bool> { ["switch5Bit3"] = true }, skipEnter: true);
+                    // Outside user setting mode the printer ignores a set
+                    // command, which its read-back shows.
+                    PrncfgReadBackException ignored = Check.Throws<PrncfgReadBackException>(
+                        () => printer.SetSettings(new Dictionary<string, bool> { ["switch5Bit3"] = true }, skipEnter: true),
+                        "skipEnter alone");
+                    Check.Equal("5 22222122 00000000", ignored.Switch + " " + ignored.Sent + " " + ignored.Held,
+                                "the switch, the bits sent and held");
                     Check.Equal("5=00000000", Check.Entries(printer.ReadSwitches(5)), "skipEnter alone changes nothing");
                     printer.SetSettings(new Dictionary<string, bool> { ["switch5Bit3"] = true }, skipExit: true);
                     printer.SetSettings(new Dictionary<string, bool> { ["switch8Bit2"] = true }, skipEnter: true);
                     Check.Equal("5=00000100 8=00000010", Check.Entries(printer.ReadSwitches(5, 8)),
                                 "the second set ran in the mode the first left open");
                 }
-                Check.Sequence(new[] { "prepare", "set-ignored 5", "exit", "prepare", "read 5", "prepare", "enter", "set 5",
-                                       "prepare", "set 8", "exit", "prepare", "read 5", "read 8" },
+                // Each write is read back but the one that leaves user setting
+                // mode open.
+                Check.Sequence(new[] { "prepare", "set-ignored 5", "exit", "prepare", "read 5", "prepare", "read 5",
+                                       "prepare", "enter", "set 5", "prepare", "set 8", "exit", "prepare", "read 8",
+                                       "prepare", "read 5", "read 8" },
                                sim.StopAndReadLog(), "commands");
             }
         }
@@ -167,7 +188,12 @@ namespace Prncfg.Tests
                 Check.Sequence(reports, second, "every handler gets every report");
                 reports.Clear();
                 printer.WriteSwitches(new Dictionary<int, string> { [1] = "22222222" });
-                Check.Sequence(new[] { 0, 20, 40, 60, 80, 100 }, reports, "write");
+                Check.Equal(0, reports.Count, "a write of nothing but 2s sends nothing");
+                printer.WriteSwitches(new Dictionary<int, string> { [1] = "22222221" });
+                Check.Sequence(new[] { 0, 20, 40, 60, 80, 100, 0, 0, 100 }, reports, "write, then its read-back");
+                reports.Clear();
+                printer.WriteSwitches(new Dictionary<int, string> { [1] = "22222220" }, verify: false);
+                Check.Sequence(new[] { 0, 20, 40, 60, 80, 100 }, reports, "write without read-back");
                 printer.Progress -= record;
                 reports.Clear();
                 printer.ReadSwitches(1);
@@ -192,7 +218,8 @@ namespace Prncfg.Tests
                 InvalidOperationException thrown = Check.Throws<InvalidOperationException>(
                     () => printer.WriteSwitches(new Dictionary<int, string> { [3] = "11111111" }), "write");
                 Check.Equal("handler", thrown.Message, "the handler's own exception");
-                Check.Sequence(new[] { 0, 20, 40, 60, 80, 100 }, reports, "the write went on to its end");
+                Check.Sequence(new[] { 0, 20, 40, 60, 80, 100, 0, 0, 100 }, reports,
+                               "the write and its read-back went on to their end");
                 printer.Progress -= failing;
                 Check.Equal("11111111", printer.ReadSwitches(3)[3], "the write was done");
                 // A handler calling its own printer would interleave two
@@ -269,7 +296,9 @@ namespace Prncfg.Tests
 
         private static void BadArguments()
         {
-            Check.Throws<ArgumentNullException>(() => Printer.Open(null), "Open(null)");
+            Check.Throws<ArgumentNullException>(() => Printer.Open((string)null), "Open(null)");
+            Check.Throws<ArgumentNullException>(() => Printer.Open((Stream)null), "Open(null stream)");
+            Check.Throws<ArgumentNullException>(() => Printer.Open((IPrinterPort)null), "Open(null port)");
             Check.Throws<ArgumentException>(() => Printer.Open("sim:\0x"), "a NUL in the URI");
             Check.Throws<ArgumentOutOfRangeException>(() => Printer.Open("sim:", -1), "negative timeout");
             using (SimProcess sim = new SimProcess())
@@ -447,6 +476,211 @@ namespace Prncfg.Tests
                 }
                 Check.Equal(0, errors, "reads that interleaved");
             }
+        }
+        // The port of a prncfg-sim over TCP, as the program's own socket.
+        private static TcpClient Connect(SimProcess sim)
+        {
+            string[] parts = sim.Uri.Substring("tcp:".Length).Split(':');
+            TcpClient client = new TcpClient();
+            client.Connect(IPAddress.Parse(parts[0]), int.Parse(parts[1]));
+            client.NoDelay = true;
+            return client;
+        }
+
+        private static void OverNetworkStream()
+        {
+            using (SimProcess sim = new SimProcess("--state", SimProcess.StateFile(folder, Seed)))
+            using (TcpClient client = Connect(sim))
+            {
+                NetworkStream stream = client.GetStream();
+                using (Printer printer = Printer.Open(stream))
+                {
+                    Check.Equal("1=00000000 5=00000100 8=10000001", Check.Entries(printer.ReadSwitches(1, 5, 8)), "read");
+                    printer.WriteSwitches(new Dictionary<int, string> { [5] = "22222221" });
+                    Check.Equal("00000101", printer.ReadSwitches(5)[5], "written and read back");
+                    Check.Equal(true, printer.GetSettings("switch5Bit3")["switch5Bit3"], "an option");
+                }
+                // The stream is the program's: still open, it serves another
+                // printer, also after a read that timed out on it.
+                using (Printer printer = Printer.Open(stream, 1000))
+                {
+                    Check.Equal(Results.NoResponse,
+                                Check.Throws<PrncfgException>(() => printer.ReadSwitches(9), "switch 9").Code,
+                                "a switch the printer does not have");
+                    Check.Equal("00000101", printer.ReadSwitches(5)[5], "over the same stream again");
+                }
+                sim.Dispose();
+                using (Printer printer = Printer.Open(stream, 1000))
+                {
+                    PrncfgException e = Check.Throws<PrncfgException>(() => printer.ReadSwitches(1), "after the hang-up");
+                    Check.Equal(Results.Port, e.Code, "a closed stream is a port failure");
+                    Check.True(e.InnerException is IOException, "the stream's own exception inside: " + e.InnerException);
+                }
+            }
+            using (SimProcess sim = new SimProcess("--silent"))
+            using (TcpClient client = Connect(sim))
+            using (Printer printer = Printer.Open(client.GetStream(), 300))
+            {
+                Stopwatch waited = Stopwatch.StartNew();
+                Check.Equal(Results.NoResponse,
+                            Check.Throws<PrncfgException>(() => printer.ReadSwitches(1), "a silent printer").Code,
+                            "no answer within the timeout");
+                Check.True(waited.ElapsedMilliseconds < 5000, "waited about once, not per read: " + waited.ElapsedMilliseconds);
+            }
+        }
+
+        private static void UnfitStreams()
+        {
+            ArgumentException e = Check.Throws<ArgumentException>(() => Printer.Open(new MemoryStream()), "a MemoryStream");
+            Check.True(e.Message.Contains("CanTimeout"), "says why: " + e.Message);
+            using (SimProcess sim = new SimProcess())
+            using (TcpClient client = Connect(sim))
+            {
+                Check.Throws<ArgumentOutOfRangeException>(() => Printer.Open(client.GetStream(), 0), "a timeout of 0");
+            }
+        }
+
+        // A program's own port over a socket: the first byte waited for,
+        // then the bytes of the reply up to its NUL.
+        private sealed class SocketPort : IPrinterPort
+        {
+            private readonly Socket socket;
+            internal Exception ThrowOnce;
+
+            internal SocketPort(Socket socket)
+            {
+                this.socket = socket;
+            }
+
+            public int Read(byte[] buffer, int timeoutMs)
+            {
+                if (ThrowOnce != null)
+                {
+                    Exception e = ThrowOnce;
+                    ThrowOnce = null;
+                    throw e;
+                }
+                if (!socket.Poll(timeoutMs * 1000, SelectMode.SelectRead))
+                {
+                    return 0;
+                }
+                int count = socket.Receive(buffer);
+                if (count == 0)
+                {
+                    throw new IOException("The printer closed the connection.");
+                }
+                while (count < buffer.Length && buffer[count - 1] != 0 && socket.Poll(2000, SelectMode.SelectRead))
+                {
+                    int more = socket.Receive(buffer, count, buffer.Length - count, SocketFlags.None);
+                    if (more == 0)
+                    {
+                        break;
+                    }
+                    count += more;
+                }
+                return count;
+            }
+
+            public int Write(byte[] data, int length, int timeoutMs)
+            {
+                return socket.Send(data, 0, length, SocketFlags.None);
+            }
+        }
+
+        private static void OverOwnPort()
+        {
+            using (SimProcess sim = new SimProcess("--state", SimProcess.StateFile(folder, Seed)))
+            using (TcpClient client = Connect(sim))
+            using (Printer printer = Printer.Open(new SocketPort(client.Client)))
+            {
+                Check.Equal("5=00000100 8=10000001", Check.Entries(printer.ReadSwitches(5, 8)), "read");
+                printer.SetSettings(new Dictionary<string, bool> { ["switch8Bit2"] = true });
+                Check.Equal("10000011", printer.ReadSwitches(8)[8], "an option written and read back");
+            }
+        }
+
+        private static void ThrowingPort()
+        {
+            using (SimProcess sim = new SimProcess("--state", SimProcess.StateFile(folder, Seed)))
+            using (TcpClient client = Connect(sim))
+            {
+                SocketPort port = new SocketPort(client.Client);
+                using (Printer printer = Printer.Open(port))
+                {
+                    InvalidOperationException cable = new InvalidOperationException("cable pulled");
+                    port.ThrowOnce = cable;
+                    PrncfgException e = Check.Throws<PrncfgException>(() => printer.ReadSwitches(5), "a port that throws");
+                    Check.Equal(Results.Port, e.Code, "code");
+                    Check.True(ReferenceEquals(cable, e.InnerException), "the port's exception inside");
+                    Check.True(e.Message.Contains("cable pulled"), "named in the message: " + e.Message);
+                    Check.Equal("00000100", printer.ReadSwitches(5)[5], "the next call reads normally");
+                }
+            }
+        }
+
+        // Run as a child process: opens the port and prints switch 1.
+        private static int Probe(string uri)
+        {
+            try
+            {
+                using (Printer printer = Printer.Open(uri))
+                {
+                    Console.WriteLine("switch 1: " + printer.ReadSwitches(1)[1]);
+                }
+                return 0;
+            }
+            catch (Exception e)
+            {
+                Console.WriteLine(e.GetType().Name + ": " + e.Message);
+                return 1;
+            }
+        }
+
+        private static string RunProbe(IDictionary<string, string> environment)
+        {
+            ProcessStartInfo start = new ProcessStartInfo(
+                Process.GetCurrentProcess().MainModule.FileName,
+                "\"" + typeof(PrinterTests).Assembly.Location + "\" --probe sim:");
+            start.UseShellExecute = false;
+            start.RedirectStandardOutput = true;
+            start.EnvironmentVariables.Remove("LD_LIBRARY_PATH");
+            foreach (KeyValuePair<string, string> variable in environment)
+            {
+                start.EnvironmentVariables[variable.Key] = variable.Value;
+            }
+            using (Process probe = Process.Start(start))
+            {
+                string output = probe.StandardOutput.ReadToEnd().Trim();
+                probe.WaitForExit();
+                return output;
+            }
+        }
+
+        private static void LibraryVariables()
+        {
+            if (Environment.OSVersion.Platform != PlatformID.Unix)
+            {
+                return;
+            }
+            string engine = Environment.GetEnvironmentVariable("PRNCFG_TEST_LIBRARY");
+            string ports = Environment.GetEnvironmentVariable("PRNCFG_TEST_PORT_LIBRARY");
+            Check.True(!string.IsNullOrEmpty(engine) && !string.IsNullOrEmpty(ports),
+                       "PRNCFG_TEST_LIBRARY and PRNCFG_TEST_PORT_LIBRARY name the built libraries");
+            // No library path: only the variables say where the libraries are.
+            Check.Equal("switch 1: 00000000",
+                        RunProbe(new Dictionary<string, string> { ["PRNCFG_LIBRARY"] = engine, ["PRNCFG_PORT_LIBRARY"] = ports }),
+                        "loaded through the variables");
+            string missing = Path.Combine(folder, "libprncfg-nowhere.so.0");
+            string refused = RunProbe(new Dictionary<string, string> { ["PRNCFG_LIBRARY"] = engine, ["PRNCFG_PORT_LIBRARY"] = missing });
+            Check.True(refused.StartsWith("DllNotFoundException: PRNCFG_PORT_LIBRARY=" + missing + " could not be loaded"),
+                       "a variable naming no library is an error: " + refused);
+        }
+
+        private static void PortExceptionName()
+        {
+            PrncfgPortException e = Check.Throws<PrncfgPortException>(() => Printer.Open("bogus:x"), "bogus:");
+            Check.Equal(PortResults.Uri, e.Code, "code");
+            Check.Equal("PRNCFG_PORT_ERR_URI", e.Name, "name");
         }
     }
 }

@@ -17,6 +17,14 @@ import pytest
 
 import prncfg
 
+# Waits of the tests scaled to the machine, as tests/support/test_time.h
+# scales the C++ tests' (PRNCFG_TEST_TIME_SCALE, a number from 1 to 100).
+TIME_SCALE = min(max(float(os.environ.get("PRNCFG_TEST_TIME_SCALE") or 1), 1.0), 100.0)
+
+
+def scaled_ms(milliseconds: int) -> int:
+    return int(milliseconds * TIME_SCALE)
+
 
 class Simulator:
     """One prncfg-sim process and the URI it serves."""

@@ -20,30 +20,19 @@ class SilentPort:
         return len(data)
 
 
+# The refusals every binding makes are cases of tests/bindings/cases.json
+# (test_cases.py); these are the Python forms of arguments beside them.
 BAD_CALLS = [
-    ("read_switches", ([0],), ValueError, "1 to 255"),
-    ("read_switches", ([256],), ValueError, "1 to 255"),
-    ("read_switches", (["5"],), TypeError, "int"),
-    ("read_switches", ([True],), TypeError, "int"),
     ("read_switches", (5,), TypeError, "iterable"),
-    ("read_switches", ([],), ValueError, "no switch"),
-    ("write_switches", ({5: "2222212"},), ValueError, "8 characters"),
-    ("write_switches", ({5: "222221223"},), ValueError, "8 characters"),
-    ("write_switches", ({5: "22222132"},), ValueError, "0, 1 or 2"),
-    ("write_switches", ({5: 4},), TypeError, "str"),
-    ("write_switches", ({0: "22222122"},), ValueError, "1 to 255"),
-    ("write_switches", ({256: "22222122"},), ValueError, "1 to 255"),
+    ("read_switches", ({5: "00000000"},), TypeError, "iterable"),
+    ("read_switches", ([],), ValueError, "no switch to read"),
     ("write_switches", ([(5, "22222122")],), TypeError, "mapping"),
-    ("write_switches", ({},), ValueError, "no switch"),
-    ("get_settings", (["switch5bit3"],), ValueError, "did you mean 'switch5Bit3'"),
-    ("get_settings", (["swich8Bit6Invertd"],), ValueError, "did you mean 'switch8Bit6Inverted'"),
-    ("get_settings", (["paperWidth"],), ValueError, "the options are switch1Bit1"),
+    ("write_switches", ({5: "22222122"}, "no"), TypeError, "verify"),
+    ("get_settings", (["swich8Bit6Invertd"],), ValueError, "did you mean switch8Bit6Inverted?"),
     ("get_settings", ("switch5Bit3",), TypeError, "iterable"),
-    ("get_settings", ([],), ValueError, "no option"),
-    ("set_settings", ({"switch5Bit3": 1},), TypeError, "True or False"),
-    ("set_settings", ({"Switch5Bit3": True},), ValueError, "did you mean 'switch5Bit3'"),
-    ("set_settings", ({},), ValueError, "no option"),
+    ("get_settings", ([],), ValueError, "no setting to read"),
     ("set_settings", ({"switch5Bit3": True}, "yes"), TypeError, "skip_enter"),
+    ("set_settings", ({"switch5Bit3": True}, False, False, 1), TypeError, "verify"),
 ]
 
 
@@ -57,7 +46,6 @@ def test_bad_arguments_are_refused_before_the_port_is_used(method, arguments, er
 
 
 @pytest.mark.parametrize("arguments, error", [
-    ({"timeout_ms": 0}, ValueError),
     ({"timeout_ms": 2.5}, TypeError),
     ({"progress": 5}, TypeError),
 ])

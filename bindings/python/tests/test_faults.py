@@ -7,7 +7,7 @@ import sys
 import pytest
 
 import prncfg
-from conftest import elapsed, needs_port_library
+from conftest import elapsed, needs_port_library, scaled_ms
 
 # Faults of the virtual printer, the call that meets each and the result.
 PRINTER_FAULTS = [
@@ -219,3 +219,123 @@ def test_a_printer_that_is_dropped_releases_its_port():
         printer = prncfg.open("sim:")
         assert printer.read_switches([1]) == {1: "00000000"}
         del printer
+
+
+def _raise_lookup(percent):
+    raise LookupError("screen gone")
+
+
+class Refusing:
+    """A port object whose read raises, for a Printer over a caller's own port."""
+
+    def read(self, size, timeout_ms):
+        raise OSError("cable pulled")
+
+    def write(self, data, timeout_ms):
+        return len(data)
+
+
+@needs_port_library
+def test_a_printer_whose_handler_or_port_raised_is_collected_unclosed():
+    # A kept exception's traceback holds the frames of the call, and with
+    # them the Printer: kept past the call, it pinned the Printer (and its
+    # port) for good. More printers than the port library has slots are
+    # dropped unclosed after their progress handler raised; each must be
+    # collected, and a caller's port object with it.
+    import gc
+    import weakref
+    for _ in range(40):
+        printer = prncfg.open("sim:", progress=_raise_lookup)
+        try:
+            printer.read_switches([1])
+        except LookupError:
+            pass
+        collected = weakref.ref(printer)
+        del printer
+        gc.collect()
+        assert collected() is None
+    port = Refusing()
+    printer = prncfg.Printer(port)
+    try:
+        printer.read_switches([1])
+    except prncfg.PrinterError:
+        pass
+    kept = weakref.ref(port)
+    del printer, port
+    # The first collection finalizes the Printer, which lets go of the
+    # bridge; the bridge and its callbacks, a cycle, go in the next.
+    gc.collect()
+    gc.collect()
+    assert kept() is None
+
+
+class Quiet:
+    """A caller's port that stays silent (waiting out each read) until told otherwise."""
+
+    def __init__(self, port):
+        self.port = port
+        self.silent = True
+
+    def read(self, size, timeout_ms):
+        if self.silent:
+            import time
+            time.sleep(timeout_ms / 1000.0)
+            return b""
+        return self.port.read(size, timeout_ms)
+
+    def write(self, data, timeout_ms):
+        return self.port.write(data, timeout_ms)
+
+    def prepare(self):
+        self.port.prepare()
+
+
+def _interrupt_soon():
+    import signal
+    import threading
+    timer = threading.Timer(0.1, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    return timer
+
+
+@needs_port_library
+def test_ctrl_c_during_a_library_call_leaves_the_printer_usable():
+    # The library's wait cannot be cut short: KeyboardInterrupt comes when
+    # the call returns, and the Printer is then free for the next call.
+    with prncfg.open("sim:?silent", timeout_ms=scaled_ms(1500)) as printer:
+        timer = _interrupt_soon()
+        with pytest.raises(KeyboardInterrupt):
+            printer.read_switches([5])
+        timer.join()
+        with pytest.raises(prncfg.PrinterError) as raised:
+            printer.read_switches([5])
+        assert raised.value.code == -64
+
+
+def test_ctrl_c_inside_a_callers_port_leaves_the_printer_usable(socket_connector):
+    quiet = []
+    printer = socket_connector.open({5: "00000100"}, timeout_ms=2000,
+                                    wrap=lambda port: quiet.append(Quiet(port)) or quiet[0])
+    timer = _interrupt_soon()
+    with pytest.raises(KeyboardInterrupt):
+        printer.read_switches([5])
+    timer.join()
+    quiet[0].silent = False
+    assert printer.read_switches([5]) == {5: "00000100"}
+
+
+def test_a_socket_port_delivers_a_partial_reply_then_the_hang_up():
+    # A peer that sends part of a reply and hangs up: the bytes come at
+    # once, not after the timeout, and the next read reports the hang-up.
+    import socket
+    import time
+    ours, theirs = socket.socketpair()
+    with ours:
+        port = prncfg.SocketPort(ours)
+        theirs.sendall(b"\x37\x21" + b"0101")
+        theirs.close()
+        started = time.monotonic()
+        assert port.read(128, 3000) == b"\x37\x21" + b"0101"
+        assert time.monotonic() - started < 1.5
+        with pytest.raises(ConnectionError):
+            port.read(128, 3000)

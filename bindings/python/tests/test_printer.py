@@ -34,6 +34,10 @@ def test_progress_reports(connector):
     assert reports == [0, 0, 33, 66, 100]
     reports.clear()
     printer.write_switches({5: "22222122"})
+    # The write, then the read-back of switch 5.
+    assert reports == [0, 20, 40, 60, 80, 100, 0, 0, 100]
+    reports.clear()
+    printer.write_switches({5: "22222122"}, verify=False)
     assert reports == [0, 20, 40, 60, 80, 100]
 
 

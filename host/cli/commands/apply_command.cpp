@@ -2,6 +2,7 @@
 // command, reads them back, and reports each switch before and after.
 #include <cstdio>
 
+#include "cli/commands/apply_profile.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/switch_writing.h"
 #include "cli/files/backup_file.h"
@@ -13,15 +14,7 @@ namespace prncfg::cli {
 namespace {
 
 using Records = std::vector<MemorySwitchRecord>;
-
-// One switch the profile touches: as the printer held it, and as it holds it
-// afterwards (with --check: as it would).
-struct Outcome {
-  const WantedSwitch* wanted;
-  MemorySwitchRecord before;
-  MemorySwitchRecord after;
-  std::vector<int> changedBits;  // ascending
-};
+using Outcome = SwitchOutcome;
 
 MemorySwitchRecord WithWantedBits(const MemorySwitchRecord& current,
                                   const MemorySwitchRecord& wanted) {
@@ -90,12 +83,6 @@ void TakeReadBack(std::vector<Outcome>& outcomes, const Records& found,
             "then try again.")
         .MayHaveChanged();
   }
-}
-
-size_t ChangedCount(const std::vector<Outcome>& outcomes) {
-  size_t count = 0;
-  for (const auto& outcome : outcomes) count += outcome.changedBits.empty() ? 0 : 1;
-  return count;
 }
 
 std::string SwitchCount(size_t count) {
@@ -169,13 +156,35 @@ ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outc
   if (!profile.description.empty()) fields["description"] = profile.description;
   fields["check"] = check;
   fields["changed"] = ChangedCount(outcomes) > 0;
-  fields["switches"] = ordered_json::array();
+  fields["switches"] = SwitchesJson(outcomes);
+  fields["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
+  return fields;
+}
+
+int Run(const Invocation& in) {
+  const Profile profile = LoadProfile(in.arguments.Text("profile"));
+  if (in.arguments.Given("--ports")) return ApplyToListedPrinters(in, profile);
+  if (in.arguments.Given("--jobs")) throw UsageError("--jobs is for --ports FILE.");
+  return ApplyProfile(in, profile);
+}
+
+}  // namespace
+
+size_t ChangedCount(const std::vector<Outcome>& outcomes) {
+  size_t count = 0;
+  for (const auto& outcome : outcomes) count += outcome.changedBits.empty() ? 0 : 1;
+  return count;
+}
+
+ordered_json SwitchesJson(const std::vector<Outcome>& outcomes) {
+  ordered_json list = ordered_json::array();
   for (const auto& outcome : outcomes) {
     ordered_json entry = {{"number", outcome.before.number},
                           {"before", BitsText(outcome.before)},
                           {"after", BitsText(outcome.after)},
                           {"changed", !outcome.changedBits.empty()},
                           {"bits", outcome.changedBits}};
+    // The descriptions the text report prints, where the file gives them.
     if (!outcome.wanted->description.empty()) entry["description"] = outcome.wanted->description;
     ordered_json bitDescriptions = ordered_json::object();
     for (size_t i = 0; i < 8; ++i) {
@@ -183,30 +192,13 @@ ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outc
       if (!text.empty()) bitDescriptions[std::to_string(i + 1)] = text;
     }
     if (!bitDescriptions.empty()) entry["bitDescriptions"] = bitDescriptions;
-    fields["switches"].push_back(entry);
+    list.push_back(entry);
   }
-  fields["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
-  return fields;
+  return list;
 }
 
-int Run(const Invocation& in) {
-  return ApplyProfile(in, LoadProfile(in.arguments.Text("profile")));
-}
-
-}  // namespace
-
-int ApplyProfile(const Invocation& in, const Profile& profile) {
-  const std::string& backupTarget = in.arguments.Text("--backup");
-  const bool check = in.arguments.Flag("--check");
-  if (backupTarget == kStandardStream) {
-    throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
-  }
-  if (!backupTarget.empty()) {
-    CheckBackupTarget(backupTarget,
-                      {profile.path, in.global.port, !in.arguments.Flag(Force().name)});
-  }
-
-  Session session(in.global);
+std::vector<Outcome> ApplyOnSession(Session& session, const Profile& profile,
+                                    const ApplyChoices& choices, std::string& backup) {
   Records wanted;
   for (const auto& s : profile.switches) wanted.push_back(s.bits);
   Records before = RecordsFor(wanted);
@@ -217,24 +209,44 @@ int ApplyProfile(const Invocation& in, const Profile& profile) {
   for (const auto& outcome : outcomes) {
     if (!outcome.changedBits.empty()) writes.push_back(SetRecord(outcome));
   }
-  std::string backup;
-  if (!writes.empty() && !check) {
-    if (!backupTarget.empty()) {
-      SaveBackup(backupTarget, before, in.global.port);
-      backup = backupTarget;
+  backup.clear();
+  if (!writes.empty() && !choices.check) {
+    if (!choices.backupTarget.empty()) {
+      SaveBackup(choices.backupTarget, before, choices.port);
+      backup = choices.backupTarget;
     }
     session.WriteSwitches(writes);
-    if (!in.arguments.Flag(NoVerify().name)) {
+    if (choices.verify) {
       Records found = RecordsFor(writes);
       ReadBack(SwitchNames(writes), [&] { session.ReadSwitches(found); });
       TakeReadBack(outcomes, found, profile.wantedBy);
     }
   }
+  return outcomes;
+}
+
+int ApplyProfile(const Invocation& in, const Profile& profile) {
+  ApplyChoices choices;
+  choices.backupTarget = in.arguments.Text("--backup");
+  choices.check = in.arguments.Flag("--check");
+  choices.verify = !in.arguments.Flag(NoVerify().name);
+  choices.port = in.global.port;
+  if (choices.backupTarget == kStandardStream) {
+    throw UsageError("--backup needs a file name; '-' (standard output) is for prncfg backup.");
+  }
+  if (!choices.backupTarget.empty()) {
+    CheckBackupTarget(choices.backupTarget,
+                      {profile.path, in.global.port, !in.arguments.Flag(Force().name)});
+  }
+
+  Session session(in.global);
+  std::string backup;
+  const std::vector<Outcome> outcomes = ApplyOnSession(session, profile, choices, backup);
 
   if (in.output.Json()) {
-    in.output.Document(ReportJson(profile, outcomes, check, backup));
+    in.output.Document(ReportJson(profile, outcomes, choices.check, backup));
   } else if (!in.output.Quiet()) {
-    in.output.Text(ReportText(profile, outcomes, check, backup));
+    in.output.Text(ReportText(profile, outcomes, choices.check, backup));
   }
   // --exit-code: a drift check answers by its status, as diff does.
   const bool differed = ChangedCount(outcomes) > 0;
@@ -251,11 +263,18 @@ const Command kApplyCommand{
           "Exit with status 3 when the printer did not already hold what the profile wants"),
      ValueOption("--backup", "FILE", "Save the touched switches' bits to FILE before changing any",
                  ValueKind::kFile),
-     Force(), NoVerify()},
+     Force(), NoVerify(),
+     ValueOption("--ports", "FILE",
+                 "Apply to every printer listed in FILE ('-': standard input), one a line: URI "
+                 "or NAME<TAB>URI",
+                 ValueKind::kFile),
+     NumberOption("--jobs", "N", "With --ports: how many printers are worked on at once", "16", 1,
+                  256)},
     {{"prncfg apply shop.json --check", "what the profile would change; nothing is sent"},
      {"prncfg apply shop.json --check --exit-code", "exit status 3 when it would change"},
      {"prncfg --port tcp:192.168.1.50 apply shop.json", "only the bits that differ, in one set"},
-     {"prncfg apply shop.json --backup before.json", "saving the touched switches' bits first"}},
+     {"prncfg apply shop.json --backup before.json", "saving the touched switches' bits first"},
+     {"prncfg apply shop.json --ports stores.txt --jobs 32", "every printer listed, 32 at a time"}},
     Run,
 };
 

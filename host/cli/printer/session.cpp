@@ -49,10 +49,15 @@ std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchReco
 
 }  // namespace
 
-std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options) {
+std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options,
+                                           std::shared_ptr<size_t> received) {
   host::ConnectionOptions connectionOptions;
   connectionOptions.timeoutMs = options.timeoutMs;
-  if (options.trace) connectionOptions.trace = TraceBytes;
+  connectionOptions.trace = [received, trace = options.trace](host::TraceDirection direction,
+                                                              const uint8_t* bytes, size_t count) {
+    if (received && direction == host::TraceDirection::kReceived) *received += count;
+    if (trace) TraceBytes(direction, bytes, count);
+  };
   try {
     return host::OpenConnection(options.port, connectionOptions);
   } catch (const host::ConnectionError& error) {
@@ -65,7 +70,7 @@ std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options) {
 Session::Session(const GlobalOptions& options)
     : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace),
                 options.progressListener),
-      owned_(options.connection == nullptr ? OpenPort(options) : nullptr),
+      owned_(options.connection == nullptr ? OpenPort(options, received_) : nullptr),
       connection_(options.connection == nullptr ? owned_.get() : options.connection) {
   binding_ = std::make_unique<host::PortBinding>(*connection_);
   engine_.reset(Initialize(binding_->port()));

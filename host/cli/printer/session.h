@@ -33,8 +33,9 @@ struct GlobalOptions {
 
 // Opens the connection that options.port names, as a session does; throws a
 // Failure when the URI is malformed (usage) or the device cannot be opened
-// (port).
-std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options);
+// (port). `received`, when given, counts the bytes the printer sends.
+std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options,
+                                           std::shared_ptr<size_t> received = nullptr);
 
 class Session {
  public:
@@ -60,6 +61,11 @@ class Session {
   // named when an interrupt stops the command.
   void Done(const std::string& step) { done_.push_back(step); }
 
+  // True once the printer has sent any byte on this connection: a printer
+  // that answered nothing at all was never reached, whatever was sent to it.
+  // Counted on a connection the session opened, not on options.connection.
+  bool Answered() const { return *received_ > 0; }
+
  private:
   // Throws for any result but PRNCFG_OK, and for a held interrupt; `step`
   // says what the call did, `hint` is added to a failure's message.
@@ -71,6 +77,8 @@ class Session {
   void CheckStateSaved() const;
 
   std::vector<std::string> done_;
+  // Counted by the connection's trace sink, which outlives no connection.
+  std::shared_ptr<size_t> received_ = std::make_shared<size_t>(0);
   // First: the engine holds it as its callback context, so it goes last.
   Progress progress_;
   std::unique_ptr<host::Connection> owned_;  // none when options.connection was given

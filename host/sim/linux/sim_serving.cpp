@@ -21,6 +21,8 @@
 #include <iostream>
 #include <string>
 
+#include "sim/linux/fd_line.h"
+
 namespace prncfg::host::sim_program {
 namespace {
 
@@ -99,12 +101,8 @@ int ServeTcp(PersistentPrinter& printer, LineServer& server, int listenFd, int s
     if (client.fd < 0) continue;
     const int one = 1;
     ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    printer.ResetLine();
-    const LineServer::End end = server.Serve(client.fd, stopFd, limits);
-    if (end == LineServer::End::kStopped) return 0;
-    if (end == LineServer::End::kFailed || end == LineServer::End::kDropped) {
-      std::cerr << "prncfg-sim: " << server.Error() << ".\n";
-    }
+    FdLine line(client.fd, stopFd);
+    if (ServeClient(printer, server, line, limits)) return 0;
   }
 }
 

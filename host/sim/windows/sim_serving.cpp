@@ -7,7 +7,6 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
-#include <iostream>
 #include <string>
 
 #include "files/windows/system_error.h"
@@ -115,13 +114,8 @@ int Serve(PersistentPrinter& printer, LineServer& server, const std::string& tcp
     const BOOL one = TRUE;
     setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one),
                sizeof one);
-    printer.ResetLine();
     SocketLine line(client.get(), gStop);
-    const LineServer::End end = server.Serve(line, limits);
-    if (end == LineServer::End::kStopped) break;
-    if (end == LineServer::End::kFailed || end == LineServer::End::kDropped) {
-      std::cerr << "prncfg-sim: " << server.Error() << ".\n";
-    }
+    if (ServeClient(printer, server, line, limits)) break;
   }
   WSACleanup();
   return 0;

@@ -15,7 +15,7 @@ libraries; PRNCFG_LIBRARY and PRNCFG_PORT_LIBRARY name other files.
 
 from ._generated import VERSION as __version__
 from ._values import OPTION_NAMES
-from .errors import Error, LibraryError, PortError, PrinterError
+from .errors import Error, LibraryError, PortError, PrinterError, ReadBackError
 from .ports import SerialPort, SocketPort
 from .printer import Printer, open
 
@@ -26,6 +26,7 @@ __all__ = [
     "PortError",
     "Printer",
     "PrinterError",
+    "ReadBackError",
     "SerialPort",
     "SocketPort",
     "__version__",

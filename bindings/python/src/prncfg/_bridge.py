@@ -12,9 +12,10 @@ every call with that failure until the next operation starts, so a failed
 prepare() (whose status the library does not use) ends the operation as well.
 """
 
+from __future__ import annotations
+
 import ctypes
 import time
-from typing import Any, Callable, Optional
 
 from . import _generated
 from ._library import (CheckFunction, PortInterface, PrepareFunction, ReadFunction,
@@ -28,6 +29,10 @@ _FAILURE = _STATUS["PRNCFG_PORT_IO_ERROR"]
 _REFUSED = _STATUS["PRNCFG_PORT_REFUSED_FIRST"]
 
 _BYTES = (bytes, bytearray, memoryview)
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, Callable, Optional, Tuple
 
 
 def _address(function: Any) -> int:
@@ -70,6 +75,16 @@ class PortBridge:
         """Starts an operation: no failure yet, a whole timeout to wait."""
         self.failure = None
         self._restart()
+
+    def take_failure(self) -> Tuple[Optional[BaseException], str]:
+        """The first exception a port method raised in this operation, and that method's name.
+
+        The bridge forgets it: kept, its traceback would hold the frames of
+        the operation, and with them the Printer and the caller's port.
+        """
+        failure, method = self.failure, self.failed_method
+        self.failure, self.failed_method = None, ""
+        return failure, method
 
     def close(self) -> None:
         """A handle word of 0: the engine calls neither read nor write again."""

@@ -1,13 +1,18 @@
 """Finding libprncfg and libprncfg-port and declaring their functions for ctypes."""
 
+from __future__ import annotations
+
 import ctypes
 import os
 import sys
-import threading
-from typing import Any, Callable, Dict, List, Tuple, Type
+import _thread
 
 from . import _generated
 from .errors import LibraryError
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, Callable, Dict, List, Tuple, Type
 
 PortStatus = ctypes.c_uint32
 
@@ -116,7 +121,7 @@ def _declare_port(library: ctypes.CDLL) -> ctypes.CDLL:
 
 # The libraries loaded so far, by name: each is loaded and declared once per
 # process, whichever thread asks first.
-_lock = threading.Lock()
+_lock = _thread.allocate_lock()
 _loaded: Dict[str, ctypes.CDLL] = {}
 
 

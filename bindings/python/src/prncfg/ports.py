@@ -9,10 +9,15 @@ until the buffer is full, or until one timeout has passed since the first
 byte. prepare() drops whatever stale input is waiting before an exchange.
 """
 
+from __future__ import annotations
+
 import select
-import socket
 import time
-from typing import Any, Optional
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    import socket
+    from typing import Any, Optional
 
 # A socket delivers a reply in one or a few bursts; this joins the bursts.
 _PACKET_GAP = 0.002
@@ -37,6 +42,10 @@ class SocketPort:
     """
 
     def __init__(self, sock: socket.socket) -> None:
+        # Imported here: a program that passes a socket has it loaded already,
+        # and one that does not pays nothing for it at import.
+        import socket
+
         if not isinstance(sock, socket.socket):
             raise TypeError("SocketPort takes a socket.socket, not %s" % type(sock).__name__)
         self._socket = sock

@@ -25,6 +25,10 @@ def check_connection_params(module):
     """Refuses bad connection options before anything runs."""
     if not module.params["port"]:
         module.fail_json(msg="port must name the printer connection, for example tcp:192.168.1.50.")
+    check_timeout(module)
+
+
+def check_timeout(module):
     timeout = module.params["timeout"]
     if not 1 <= timeout <= MAX_TIMEOUT_MS:
         module.fail_json(
@@ -41,18 +45,21 @@ def connection_module(**options):
     return module
 
 
+def prncfg_executable(module):
+    """The executable option, or prncfg found on PATH."""
+    return module.params["executable"] or module.get_bin_path("prncfg", required=True)
+
+
 def prncfg_command(module, args):
     """The prncfg command line for args, with the connection options before them."""
-    executable = module.params["executable"] or module.get_bin_path("prncfg", required=True)
-    return [executable, "--json", "--port", module.params["port"],
+    return [prncfg_executable(module), "--json", "--port", module.params["port"],
             "--timeout", str(module.params["timeout"])] + list(args)
 
 
 def option_names(module):
     """The sixteen option names exactly as prncfg writes them, from prncfg
     itself (its built-in virtual printer, so that no printer is reached)."""
-    executable = module.params["executable"] or module.get_bin_path("prncfg", required=True)
-    command = [executable, "--json", "--port", "sim:", "settings", "get"]
+    command = [prncfg_executable(module), "--json", "--port", "sim:", "settings", "get"]
     rc, out, err = module.run_command(command)
     try:
         return list(json.loads(out)["settings"])

@@ -138,67 +138,17 @@ result_code:
   sample: -64
 """
 
-import json
 import os
-import re
 import time
 
-from ansible.module_utils.parsing.convert_bool import boolean
 from ansible_collections.prncfg.printer.plugins.module_utils.prncfg_cli import (
     connection_module,
-    option_names,
     run_prncfg,
 )
-
-BITS = re.compile(r"[012]{8}")
-
-
-def switch_number(module, key):
-    text = str(key)
-    if not text.isdigit() or not 1 <= int(text) <= 255:
-        module.fail_json(msg="switches: %r is not a switch number from 1 to 255." % (key,))
-    return int(text)
-
-
-def build_profile(module):
-    """The profile for prncfg apply and the task's own switch keys in the
-    profile's order, or a module failure for a bad argument."""
-    switches = module.params["switches"] or {}
-    settings = module.params["settings"] or {}
-    if not switches and not settings:
-        module.fail_json(msg="Give switches, settings or both: the task wants nothing.")
-    entries = {}
-    keys = {}
-    for key, bits in switches.items():
-        number = switch_number(module, key)
-        if not isinstance(bits, str):
-            module.fail_json(
-                msg="switches.%s must be a quoted string of 8 characters 0, 1 or 2, not %r "
-                    "(YAML reads unquoted bits as a number)." % (key, bits))
-        if not BITS.fullmatch(bits):
-            module.fail_json(
-                msg="switches.%s must be 8 characters 0, 1 or 2, bit 8 first, not %r."
-                    % (key, bits))
-        if number in entries:
-            module.fail_json(msg="switches names switch %d twice." % number)
-        entries[number] = bits
-        keys[number] = str(key)
-    options = {}
-    # Names in any case, as on prncfg's command line; the profile gets the
-    # exact name, which is all a file takes.
-    exact = {name.lower(): name for name in option_names(module)} if settings else {}
-    for name, value in settings.items():
-        try:
-            wanted = "on" if boolean(value, strict=True) else "off"
-        except TypeError:
-            module.fail_json(msg="settings.%s must be on or off, not %r." % (name, value))
-        options[exact.get(str(name).lower(), name)] = wanted
-    profile = {"format": "prncfg-profile", "version": 1}
-    if entries:
-        profile["switches"] = [{"number": n, "bits": entries[n]} for n in sorted(entries)]
-    if options:
-        profile["settings"] = options
-    return profile, [keys[n] for n in sorted(entries)]
+from ansible_collections.prncfg.printer.plugins.module_utils.prncfg_profile import (
+    profile_argument_spec,
+    write_profile,
+)
 
 
 def backup_name(path):
@@ -221,25 +171,8 @@ def diff_text(bits):
 
 
 def run_module():
-    module = connection_module(
-        switches=dict(type="dict"),
-        settings=dict(type="dict"),
-        backup=dict(type="path"),
-    )
-    profile, keys = build_profile(module)
-
-    path = os.path.join(module.tmpdir, "profile.json")
-    with open(path, "w") as out:
-        json.dump(profile, out)
-
-    def task_words(message):
-        """prncfg's message about the profile, in terms of the task's own
-        arguments: no temporary file, switches["5"] for switches[1]."""
-        message = message.replace("The profile %s is not usable: " % path, "")
-        message = message.replace("The profile %s " % path, "The task's switches and settings ")
-        return re.sub(r"switches\[(\d+)\]",
-                      lambda m: 'switches["%s"]' % keys[int(m.group(1)) - 1]
-                      if 0 < int(m.group(1)) <= len(keys) else m.group(0), message)
+    module = connection_module(backup=dict(type="path"), **profile_argument_spec())
+    path, task_words = write_profile(module)
 
     args = ["apply", path]
     if module.check_mode:
