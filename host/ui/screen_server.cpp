@@ -10,6 +10,7 @@
 
 #include "cli/output/failure.h"
 #include "ui/page_files.h"
+#include "ui/system_access.h"
 
 namespace prncfg::ui {
 namespace {
@@ -261,7 +262,10 @@ void PrinterWorker::Serve() {
 }
 
 ScreenServer::ScreenServer(const std::string& address, uint16_t port, ScreenApi& api)
-    : acceptor_(io_), api_(api), acceptPause_(io_) {
+    : acceptor_(io_),
+      api_(api),
+      acceptPause_(io_),
+      maxConnections_(std::clamp(DescriptorLimit() / 4, kMinConnections, kMaxConnections)) {
   beast::error_code error;
   const auto ip = asio::ip::make_address(address, error);
   const tcp::endpoint endpoint(ip, port);
@@ -310,7 +314,7 @@ bool ScreenServer::Enlist(const std::shared_ptr<ScreenConnection>& connection) {
     const auto live = held.lock();
     return !live || live->Closed();
   });
-  if (connections_.size() >= kMaxConnections) {
+  if (connections_.size() >= maxConnections_) {
     const auto oldest = std::find_if(
         connections_.begin(), connections_.end(),
         [](const std::weak_ptr<ScreenConnection>& held) { return held.lock()->Evictable(); });

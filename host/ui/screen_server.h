@@ -31,10 +31,12 @@ using RouteRun = Answer (*)(ScreenApi& api, const Request& request);
 // Requests with a longer body are refused with 413: a profile or a backup
 // is a few hundred bytes.
 constexpr size_t kMaxBodyBytes = 1 << 20;
-// The connections served at once, far below a desktop's 1024 descriptors:
-// beyond it the oldest connection that is not in the middle of a request
-// makes room, or the newcomer is answered 503.
+// The connections served at once: at most a quarter of the descriptors the
+// process may open (a desktop's 1024 give 256), so that the screen never
+// runs out of them. Beyond it the oldest connection that is not in the
+// middle of a request makes room, or the newcomer is answered 503.
 constexpr size_t kMaxConnections = 256;
+constexpr size_t kMinConnections = 16;
 // The request bodies held at once, across all connections: a body is read
 // only after its request has passed the access rules, and one that would
 // go beyond this is answered 503.
@@ -126,6 +128,7 @@ class ScreenServer {
   // trying again at once.
   boost::asio::steady_timer acceptPause_;
   std::list<std::weak_ptr<ScreenConnection>> connections_;  // oldest first
+  size_t maxConnections_;
   size_t bodyBytesHeld_ = 0;
   PrinterWorker worker_;
 };

@@ -1,6 +1,6 @@
 // What the technician's screen needs of the system beyond sockets: random
-// bytes for its token, its private folder, the line ends of its address,
-// whether there is a desktop, and the user's browser.
+// bytes for its token, its private folder, the line ends of its address, its
+// descriptor limit, whether there is a desktop, and the user's browser.
 // Made by system_posix.cpp or system_windows.cpp.
 #pragma once
 
@@ -25,6 +25,10 @@ bool MakePrivateFolder(const std::filesystem::path& path, std::string& reason);
 // make it "\r\n", and a reader that takes the first line (head -1) would
 // keep the "\r" in the token.
 void WriteStdoutLinesAsLf();
+
+// How many descriptors (files, sockets) this process may have open: the soft
+// limit; SIZE_MAX where there is none to speak of (Windows' sockets).
+size_t DescriptorLimit();
 
 // True when a browser can be shown: a graphical session on Linux, always on
 // Windows.

@@ -8,6 +8,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -36,6 +37,9 @@ void WriteStdoutLinesAsLf() {
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
 }
+
+// Winsock's sockets are no C runtime descriptors: no such limit applies.
+size_t DescriptorLimit() { return SIZE_MAX; }
 
 bool HasDesktop() { return true; }
 

@@ -355,6 +355,19 @@ class HostileLoad(unittest.TestCase):
                 for connection in held:
                     connection.close()
 
+    def test_a_smaller_limit_lowers_the_cap_to_fit(self):
+        # 128 descriptors: the cap of 256 connections would run out of them.
+        self.screen.close()
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        self.screen = Screen(port="sim:" + os.path.join(self.folder.name, "small.json"),
+                             preexec=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                                (128, hard)))
+        self.flood(300, b"")
+        # Within the time a header may take: no idle connection had to time
+        # out to make room.
+        answer = self.screen.request("GET", "/api/read?switches=1", timeout=4)
+        self.assertEqual(answer.status, 200)
+
     def test_bodies_sent_without_the_token_are_not_held(self):
         mib = 1 << 20
         header = ("POST /api/apply HTTP/1.1\r\nHost: %s:%d\r\nContent-Length: %d\r\n\r\n" %
