@@ -42,6 +42,10 @@ endif()
 if(NOT WIN32 AND TARGET prncfg_port)
   list(APPEND packages python3-prncfg)
 endif()
+# The Java binding's jar, where bindings/java builds it.
+if(TARGET prncfg_java)
+  list(APPEND packages libprncfg-java)
+endif()
 foreach(package IN LISTS packages)
   install(FILES ${debianDir}/copyright ${debianDir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
@@ -167,5 +171,20 @@ printer-setting options of a thermal receipt printer through libprncfg, and
 opens its serial port, USB printer-class device or raw TCP port by URI
 through libprncfg-port. It also works over a connection the program owns,
 such as a pyserial Serial or a socket.]=])
+
+# One jar for every JVM and architecture, without native code: the libraries
+# come from their own packages, JNA from Debian's (Debian's Java policy).
+set(CPACK_DEBIAN_LIBPRNCFG-JAVA_PACKAGE_NAME libprncfg-java)
+set(CPACK_DEBIAN_LIBPRNCFG-JAVA_PACKAGE_SECTION java)
+set(CPACK_DEBIAN_LIBPRNCFG-JAVA_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_LIBPRNCFG-JAVA_PACKAGE_DEPENDS
+    "libjna-java, libprncfg0 (>= ${PROJECT_VERSION}), libprncfg-port0 (>= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LIBPRNCFG-JAVA_DESCRIPTION [=[
+Java interface to libprncfg, thermal receipt printer configuration
+The package org.prncfg reads and changes the memory switches and the
+printer-setting options of a thermal receipt printer through libprncfg,
+and opens its serial port, USB printer-class device or raw TCP port by
+URI through libprncfg-port, by way of JNA. It also works over a connection
+the program owns, such as a socket, through its PrinterPort interface.]=])
 
 include(CPack)

@@ -143,10 +143,71 @@ def dotnet(tables):
     return "\n".join(out)
 
 
+def _java_constant(macro):
+    """PRNCFG_ERR_NO_RESPONSE -> ERR_NO_RESPONSE, PRNCFG_PORT_BUSY -> PORT_BUSY."""
+    return macro[len("PRNCFG_"):] if macro.startswith("PRNCFG_") else macro
+
+
+def java(tables):
+    """bindings/java/src/org/prncfg/NativeTables.java: the package's internal tables."""
+    sizes = tables["sizes"]
+    words = {member["name"]: member["word"] for member in tables["records"]["PortInterface"]}
+    out = ["// Written by bindings/generate/emit.py from bindings/tables.json. Do not edit:",
+           "// after a change to the headers run",
+           "// `cmake --build BUILD --target prncfg_binding_tables`.",
+           "package org.prncfg;", "",
+           "final class NativeTables {", "  private NativeTables() {}", "",
+           "  static final String VERSION = %s;" % _cs_string(tables["version"]), ""]
+    for row in tables["results"]:
+        out.append("  static final int %s = %d;" % (_java_constant(row["name"]), row["code"]))
+    out.append("")
+    for name, value in tables["portStatuses"].items():
+        out.append("  static final int %s = 0x%08X;" % (_java_constant(name), value))
+    out.append("")
+    out.append("  static final int BIT_KEEP = %d;" % tables["constants"]["PRNCFG_BIT_KEEP"])
+    for name, key in (("SWITCH_RECORD_SIZE", "switchRecord"), ("MAX_SET_RECORDS", "maxSetRecords"),
+                      ("SETTING_SIZE", "setting"), ("SETTING_SELECT_MASK", "selectMaskOffset"),
+                      ("SETTING_SKIP_ENTER", "skipEnterOffset"),
+                      ("SETTING_SKIP_EXIT", "skipExitOffset"),
+                      ("PORT_RECORD_WORDS", "portInterfaceWords")):
+        out.append("  static final int %s = %d;" % (name, sizes[key]))
+    for name, member in (("PORT_HANDLE_WORD", "handle"), ("PORT_READ_WORD", "read"),
+                         ("PORT_WRITE_WORD", "write"), ("PORT_WRITE_CHECK_WORD", "writeCheck"),
+                         ("PORT_PREPARE_HOOK_WORD", "prepareHook")):
+        out.append("  static final int %s = %d;" % (name, words[member]))
+    out += ["",
+            "  // Name, selection bit, switch, bit, inverted, offset in PrinterSetting, in the",
+            "  // order the command reference lists them.",
+            "  static final OptionRow[] OPTIONS = {"]
+    for row in tables["options"]:
+        out.append("    new OptionRow(%s, 0x%08X, %d, %d, %s, %d),"
+                   % (_cs_string(row["name"]), row["selectBit"], row["switch"], row["bit"],
+                      "true" if row["inverted"] else "false", row["offset"]))
+    unknown = tables["unknownResult"]
+    out += ["  };", "",
+            "  static final ResultRow UNKNOWN_RESULT =",
+            "      new ResultRow(0, %s, %s, %s);" % (_cs_string(unknown["name"]),
+                                                    _cs_string(unknown["meaning"]),
+                                                    _cs_string(unknown["cause"])),
+            "", "  // Code, name, meaning, cause.", "  static final ResultRow[] RESULTS = {"]
+    for row in tables["results"]:
+        out.append("    new ResultRow(%d, %s, %s, %s)," % (row["code"], _cs_string(row["name"]),
+                                                        _cs_string(row["meaning"]),
+                                                        _cs_string(row["cause"])))
+    out += ["  };", "", "  // The results of opening a port: code, name, meaning.",
+            "  static final ResultRow[] PORT_RESULTS = {"]
+    for row in tables["portResults"]:
+        out.append("    new ResultRow(%d, %s, %s, \"port\")," % (row["code"], _cs_string(row["name"]),
+                                                              _cs_string(row["meaning"])))
+    out += ["  };", "}", ""]
+    return "\n".join(out)
+
+
 # Each language: the function that writes its file and where the file is.
 LANGUAGES = {
     "python": (python, "bindings/python/src/prncfg/_generated.py"),
     "dotnet": (dotnet, "bindings/dotnet/src/NativeTables.cs"),
+    "java": (java, "bindings/java/src/org/prncfg/NativeTables.java"),
 }
 
 

@@ -29,6 +29,16 @@ if(PRNCFG_MCS)
   string(STRIP "${PRNCFG_DOTNET_README}" PRNCFG_DOTNET_README)
   string(APPEND PRNCFG_DOTNET_README "\n")
 endif()
+# The Java binding's dist jar joins the folder in scripts/package-windows,
+# which needs a JDK (packaging/java/dist-jar).
+find_program(PRNCFG_JAVAC javac)
+set(PRNCFG_JAVA_README "")
+if(PRNCFG_JAVAC)
+  file(READ ${PROJECT_SOURCE_DIR}/bindings/java/package_readme.txt PRNCFG_JAVA_README)
+  string(CONFIGURE "${PRNCFG_JAVA_README}" PRNCFG_JAVA_README @ONLY)
+  string(STRIP "${PRNCFG_JAVA_README}" PRNCFG_JAVA_README)
+  string(APPEND PRNCFG_JAVA_README "\n")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/package_readme.txt.in
   ${PRNCFG_PACKAGE_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 # The licence goes with the files it covers, in Windows' line ends.
