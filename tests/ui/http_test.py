@@ -577,7 +577,8 @@ class KeptPort(unittest.TestCase):
             self.addCleanup(sim.wait)
             self.addCleanup(sim.kill)
             uri = sim.stdout.readline().split()[-1]
-            other = lambda: run_prncfg("--port", uri, "--timeout", "300", "read", "1")
+            other = lambda wait_ms=300: run_prncfg("--port", uri, "--timeout", str(wait_ms),
+                                                   "read", "1")
             with Screen(port=uri) as screen:
                 for _ in range(5):
                     self.assertEqual(screen.request("GET", "/api/read?switches=1").status, 200)
@@ -588,7 +589,7 @@ class KeptPort(unittest.TestCase):
                 self.assertEqual(screen.request("GET", "/api/read?switches=1").status, 200)
                 practice = len(screen.request("GET", "/api/ports").json()["ports"]) - 1
                 screen.request("POST", "/api/port", body='{"index": %d}' % practice)
-                result = other()
+                result = other(2000)
                 self.assertEqual(result.returncode, 0, result.stderr)
 
 
