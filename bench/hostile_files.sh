@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times how long prncfg takes to judge hostile files just under the 1 MiB
 # bound: objects of ~90 000 distinct keys (at the top of a backup, where
-# unknown keys are ignored; in a profile's settings; in a switch entry; in a
-# state file), lists of ~30 000 switch entries, and deep nesting. Builds
+# unknown keys are ignored; in a profile's settings or fields; in a switch
+# entry; in a model's choices; in a state file), lists of ~30 000 switch
+# entries or model fields, and deep nesting. Builds
 # nothing: give it a build directory in which prncfg is built.
 #
 #   bench/hostile_files.sh BUILD_DIR [RUNS]
@@ -28,6 +29,7 @@ BOUND = 1 << 20
 backup = '"format": "prncfg-switches", "version": 1'
 profile = '"format": "prncfg-profile", "version": 1'
 entry = '{"number": 1, "bits": "00000001"}'
+model = '"format": "prncfg-model", "version": 1, "model": "hostile", "name": "H"'
 
 def keys(count, value='0'):
     return ", ".join('"k%d": %s' % (i, value) for i in range(count))
@@ -57,6 +59,15 @@ cases = [
          '{"number": %d, "bits": "00000001"}' % (1 + i % 255) for i in range(n)))),
     ("backup: nesting", ["diff"],
      lambda n: '{%s, "x": %s0%s, "switches": [%s]}' % (backup, "[" * n, "]" * n, entry)),
+    ("model: distinct keys in a field's choices", ["models", "show"],
+     lambda n: '{%s, "fields": [{"name": "a", "label": "A", "switch": 1, "bits": [1], '
+               '"choices": {%s}}]}' % (model, keys(n, '"0"'))),
+    ("model: fields", ["models", "show"],
+     lambda n: '{%s, "fields": [%s]}' % (model, ", ".join(
+         '{"name": "f%d", "label": "F", "switch": %d, "bits": [%d]}'
+         % (i, 1 + i % 255, 1 + (i // 255) % 8) for i in range(n)))),
+    ("profile: distinct keys in fields", ["apply", "--check"],
+     lambda n: '{%s, "model": "virtual", "fields": {%s}}' % (profile, keys(n, '"on"'))),
     ("state file: distinct keys", ["read", "1"],
      lambda n: '{"switches": {%s}}' % ", ".join('"k%d": "00000000"' % i for i in range(n))),
 ]

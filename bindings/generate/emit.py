@@ -203,11 +203,29 @@ def java(tables):
     return "\n".join(out)
 
 
+def node(tables):
+    """bindings/node/lib/tables.json: what the Node package reads, as JSON it ships."""
+    chosen = {
+        "written": "by bindings/generate/emit.py from bindings/tables.json; do not edit: "
+                   "cmake --build BUILD --target prncfg_binding_tables",
+        "version": tables["version"],
+        "sizes": {key: tables["sizes"][key] for key in (
+            "switchRecord", "setting", "selectMaskOffset", "skipEnterOffset", "skipExitOffset")},
+        "bitKeep": tables["constants"]["PRNCFG_BIT_KEEP"],
+        "options": tables["options"],
+        "results": tables["results"],
+        "unknownResult": tables["unknownResult"],
+        "portResults": tables["portResults"],
+    }
+    return json.dumps(chosen, indent=1, ensure_ascii=False) + "\n"
+
+
 # Each language: the function that writes its file and where the file is.
 LANGUAGES = {
     "python": (python, "bindings/python/src/prncfg/_generated.py"),
     "dotnet": (dotnet, "bindings/dotnet/src/NativeTables.cs"),
     "java": (java, "bindings/java/src/org/prncfg/NativeTables.java"),
+    "node": (node, "bindings/node/lib/tables.json"),
 }
 
 

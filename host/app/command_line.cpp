@@ -110,6 +110,8 @@ CommandLine::CommandLine()
     if (const auto space = command->name.find(' '); space != std::string::npos) {
       const std::string group = command->name.substr(0, space);
       word = command->name.substr(space + 1);
+      // A group may be a command of its own, listed before its words
+      // (prncfg models, models show): they follow that command.
       parent = groups[group];
       if (parent == nullptr) {
         std::string summary;
@@ -122,6 +124,7 @@ CommandLine::CommandLine()
       }
     }
     CLI::App* sub = parent->add_subcommand(word, command->summary);
+    if (parent == &app_) groups.emplace(word, sub);
     for (const Argument& argument : command->arguments) {
       Bind(*sub, argument, commands_[command->name]);
     }

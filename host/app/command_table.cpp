@@ -17,10 +17,12 @@ using cli::ValueKind;
 // its file defines (cli/commands/commands.h, ui/ui_command.h).
 const std::vector<const Command*>& AllCommands() {
   static const std::vector<const Command*> commands = {
-      &cli::kPortsCommand,  &cli::kReadCommand,        &cli::kWriteCommand,
-      &cli::kSetCommand,    &cli::kSettingsGetCommand, &cli::kSettingsSetCommand,
-      &cli::kBackupCommand, &cli::kRestoreCommand,     &cli::kDiffCommand,
-      &cli::kApplyCommand,  &ui::kUiCommand,
+      &cli::kPortsCommand,      &cli::kReadCommand,        &cli::kWriteCommand,
+      &cli::kSetCommand,        &cli::kSettingsGetCommand, &cli::kSettingsSetCommand,
+      &cli::kBackupCommand,     &cli::kRestoreCommand,     &cli::kDiffCommand,
+      &cli::kApplyCommand,      &cli::kResetCommand,       &cli::kModelsCommand,
+      &cli::kModelsShowCommand, &cli::kFieldsGetCommand,   &cli::kFieldsSetCommand,
+      &ui::kUiCommand,
   };
   return commands;
 }
@@ -28,6 +30,7 @@ const std::vector<const Command*>& AllCommands() {
 const std::vector<CommandGroup>& CommandGroups() {
   static const std::vector<CommandGroup> groups = {
       {"settings", "Printer settings by their option names"},
+      {"fields", "The model's fields: bits by the names a model file gives them"},
   };
   return groups;
 }
@@ -45,6 +48,10 @@ const std::vector<Argument>& GlobalArguments() {
       cli::Flag("--json", "Print one JSON document on stdout, also for errors"),
       cli::Flag("--trace", "Hex dump of every byte sent and received on stderr"),
       cli::Flag("-q,--quiet", "No progress bar and no confirmations; errors are still printed"),
+      cli::ValueOption("--model", "MODEL",
+                       "The printer's model: an id on the model search path, or a model file "
+                       "(a path with / or \\, or ending in .json); see prncfg models",
+                       ValueKind::kModel),
   };
   return arguments;
 }
@@ -58,6 +65,7 @@ cli::GlobalOptions GlobalOptionsOf(const cli::Arguments& arguments) {
   options.json = arguments.Flag("--json");
   options.trace = arguments.Flag("--trace");
   options.quiet = arguments.Flag("-q,--quiet");
+  options.model = arguments.Text("--model");
   return options;
 }
 

@@ -44,6 +44,12 @@ const char* KindWord(ValueKind kind) {
       return "setting-choice";
     case ValueKind::kAddress:
       return "address";
+    case ValueKind::kModel:
+      return "model";
+    case ValueKind::kFieldName:
+      return "field-name";
+    case ValueKind::kFieldChoice:
+      return "field-choice";
   }
   return "none";
 }

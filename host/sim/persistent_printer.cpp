@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_safety.h"
+#include "files/model_file.h"
 #include "files/strict_json.h"
 
 namespace prncfg::host {
@@ -52,6 +53,7 @@ bool ParseSwitchKey(const std::string& key, int* number) {
 PersistentPrinter::PersistentPrinter(SimOptions options)
     : VirtualPrinter(PrinterOptions{options.switches, options.faults}),
       stateFile_(std::move(options.stateFile)) {
+  if (!options.model.empty()) TakeModel(options.model);
   if (stateFile_.empty()) return;
   if (files::FileLock::Acquire(stateFile_, options.lockWaitMs, lock_) ==
       files::FileLock::Outcome::kBusy) {
@@ -64,6 +66,29 @@ PersistentPrinter::PersistentPrinter(SimOptions options)
 }
 
 PersistentPrinter::~PersistentPrinter() = default;
+
+void PersistentPrinter::TakeModel(const std::string& name) {
+  files::Model model;
+  const std::string reason = files::LoadModel(name, model);
+  if (!reason.empty()) throw SimError(reason + ".");
+  for (const auto& field : model.fields) {
+    if (field.switchNumber > SwitchCount()) SetSwitchCount(field.switchNumber);
+    uint8_t value = Switch(field.switchNumber);
+    const std::string digits =
+        field.defaultValue.empty() ? std::string() : *field.DigitsOf(field.defaultValue);
+    uint8_t mask = 0;
+    for (size_t i = 0; i < field.bits.size(); ++i) {
+      const auto bit = static_cast<uint8_t>(1u << (field.bits[i] - 1));
+      mask |= bit;
+      if (!digits.empty() && digits[i] == '1') value |= bit;
+    }
+    SetSwitch(field.switchNumber, value);
+    if (field.readOnly) {
+      SetReadOnlyBits(field.switchNumber,
+                      static_cast<uint8_t>(ReadOnlyBits(field.switchNumber) | mask));
+    }
+  }
+}
 
 void PersistentPrinter::LoadState() {
   std::string content;

@@ -66,6 +66,8 @@ class PersistentPrinter : public VirtualPrinter {
  private:
   void LoadState();
   std::vector<uint8_t> Switches() const;
+  // A fresh printer of the model: its defaults, and its read-only bits.
+  void TakeModel(const std::string& name);
 
   std::string stateFile_;
   std::string saveError_;

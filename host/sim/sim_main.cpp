@@ -150,9 +150,10 @@ int main(int argc, char** argv) {
     if (row.value == nullptr) {
       option = app.add_flag(names)->description(help);
     } else {
-      const std::string bounds = row.words != nullptr ? std::string()
-                                                      : " (" + std::to_string(row.low) + " to " +
-                                                            std::to_string(row.high) + ")";
+      const std::string bounds =
+          row.words != nullptr || row.storeText != nullptr
+              ? std::string()
+              : " (" + std::to_string(row.low) + " to " + std::to_string(row.high) + ")";
       option = app.add_option(names, values[i], help)->type_name(row.value + bounds);
     }
     given.emplace_back(&row, option);

@@ -58,6 +58,11 @@ const SimOptionRow kSimOptionRows[] = {
     {"switches", "switches", "N", 1, 255, nullptr,
      "keep switches 1 to N (default 8, or as many as the state file names)",
      [](SimOptions& o, long long n) { o.switches = static_cast<int>(n); }},
+    {"model", "model", "MODEL", 0, 0, nullptr,
+     "be a printer of this model (an id on the model search path, or a model file): a new "
+     "state starts at the model's defaults (bits no field describes at 0), and the bits of a "
+     "read-only field ignore the set command",
+     nullptr, [](SimOptions& o, const std::string& model) { o.model = model; }},
 };
 const size_t kSimOptionRowCount = sizeof kSimOptionRows / sizeof kSimOptionRows[0];
 
@@ -70,6 +75,11 @@ const SimOptionRow* FindSimOption(const std::string& name) {
 
 std::string ApplySimOption(const SimOptionRow& row, const std::string& value, bool hasValue,
                            SimOptions& options) {
+  if (row.storeText != nullptr) {
+    if (!hasValue || value.empty()) return "takes a model id or a model file";
+    row.storeText(options, value);
+    return "";
+  }
   if (row.value == nullptr) {
     if (hasValue) return "takes no value";
     row.store(options, 1);

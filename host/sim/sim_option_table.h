@@ -27,6 +27,9 @@ struct SimOptionRow {
   // Stores the option: a number as given, a word as its index in `words`, 1
   // for an option without value.
   void (*store)(SimOptions& options, long long value);
+  // For an option whose value is any text that is not empty (a model):
+  // stores it; `store` is then unused.
+  void (*storeText)(SimOptions& options, const std::string& value) = nullptr;
 };
 
 extern const SimOptionRow kSimOptionRows[];

@@ -16,6 +16,9 @@ struct SimOptions {
   // How long to wait for another printer to release the state file; then
   // the state file is reported in use.
   int lockWaitMs = 0;
+  // A model id or model file (files/model_file.h): a fresh printer starts at
+  // its defaults, and its read-only fields' bits ignore the set command.
+  std::string model;
 };
 
 }  // namespace prncfg::host

@@ -65,6 +65,17 @@ void VirtualPrinter::SetSwitchCount(int count) {
                    ".");
   }
   switches_.resize(static_cast<size_t>(count), 0);
+  readOnly_.resize(static_cast<size_t>(count), 0);
+}
+
+uint8_t VirtualPrinter::ReadOnlyBits(int number) const {
+  if (number < 1 || static_cast<size_t>(number) > readOnly_.size()) return 0;
+  return readOnly_[static_cast<size_t>(number) - 1];
+}
+
+void VirtualPrinter::SetReadOnlyBits(int number, uint8_t mask) {
+  if (number > SwitchCount()) SetSwitchCount(number);
+  if (number >= 1) readOnly_[static_cast<size_t>(number) - 1] = mask;
 }
 
 uint8_t VirtualPrinter::Switch(int number) const {
@@ -243,14 +254,17 @@ void VirtualPrinter::HandleGsE(uint8_t function, const uint8_t* data, size_t cou
         if (!numbers.empty()) numbers += ",";
         numbers += std::to_string(number);
         if (!applied || number < 1 || static_cast<size_t>(number) > switches_.size()) continue;
-        uint8_t value = Switch(number);
+        const uint8_t held = Switch(number);
+        uint8_t value = held;
         // Digits come bit 8 first; '2' (and anything else) leaves the bit.
         for (int i = 0; i < 8; ++i) {
           const uint8_t mask = static_cast<uint8_t>(1u << (7 - i));
           if (data[at + 1 + i] == '0') value &= static_cast<uint8_t>(~mask);
           if (data[at + 1 + i] == '1') value |= mask;
         }
-        SetSwitch(number, value);
+        // A fixed bit stays as the printer holds it.
+        const uint8_t fixed = readOnly_[static_cast<size_t>(number) - 1];
+        SetSwitch(number, static_cast<uint8_t>((value & ~fixed) | (held & fixed)));
       }
       log_.push_back((applied ? "set " : "set-ignored ") + numbers);
       if (applied) OnSwitchesSet();

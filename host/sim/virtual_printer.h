@@ -105,6 +105,10 @@ class VirtualPrinter {
   // Keeps switches 1..count from now on; new switches read 0. Throws SimError
   // for a count outside 1..255.
   void SetSwitchCount(int count);
+  // Bits of switch `number` (a mask, bit 1 lowest) that a set command leaves
+  // as they are, as a printer's fixed settings; the switch is kept.
+  void SetReadOnlyBits(int number, uint8_t mask);
+  uint8_t ReadOnlyBits(int number) const;
   bool InUserMode() const { return userMode_; }
 
   // The faults may be changed between two commands.
@@ -137,6 +141,7 @@ class VirtualPrinter {
 
   PrinterOptions options_;
   std::vector<uint8_t> switches_;  // index 0 is switch 1
+  std::vector<uint8_t> readOnly_;  // the same, the bits a set command leaves
   std::vector<uint8_t> input_;
   size_t inputStart_ = 0;     // consumed prefix of input_
   size_t skipRemaining_ = 0;  // bytes of a skipped command still to come

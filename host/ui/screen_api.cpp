@@ -196,6 +196,82 @@ Answer ScreenApi::ChoosePort(const std::string& body) {
   return answer;
 }
 
+void ScreenApi::OfferModels(std::vector<host::files::Model> models,
+                            std::vector<host::files::RefusedModel> refused,
+                            std::optional<size_t> current) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  models_ = std::move(models);
+  refusedModels_ = std::move(refused);
+  currentModel_ = current;
+}
+
+Answer ScreenApi::Models() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ordered_json list = ordered_json::array();
+  for (size_t i = 0; i < models_.size(); ++i) {
+    list.push_back({{"index", i},
+                    {"model", models_[i].id},
+                    {"name", models_[i].name},
+                    {"file", models_[i].file},
+                    {"fields", models_[i].fields.size()}});
+  }
+  ordered_json refused = ordered_json::array();
+  for (const auto& file : refusedModels_) {
+    refused.push_back({{"file", file.file}, {"reason", file.reason}});
+  }
+  // The chosen model's fields, with the values each takes, for the page to
+  // draw them; their values on the printer come with /api/read.
+  ordered_json fields = nullptr;
+  if (currentModel_) {
+    fields = ordered_json::array();
+    for (const auto& field : models_[*currentModel_].fields) {
+      ordered_json values = ordered_json::array();
+      for (const auto& value : field.Values()) {
+        values.push_back({{"value", value}, {"digits", *field.DigitsOf(value)}});
+      }
+      fields.push_back({{"name", field.name},
+                        {"label", field.label},
+                        {"description", field.description},
+                        {"switch", field.switchNumber},
+                        {"bits", field.bits},
+                        {"flag", field.flag},
+                        {"values", values},
+                        {"default", field.defaultValue.empty() ? ordered_json(nullptr)
+                                                               : ordered_json(field.defaultValue)},
+                        {"readOnly", field.readOnly}});
+    }
+  }
+  return Document(
+      "models", {{"models", list},
+                 {"current", currentModel_ ? ordered_json(*currentModel_) : ordered_json(nullptr)},
+                 {"fields", fields},
+                 {"refused", refused}});
+}
+
+Answer ScreenApi::ChooseModel(const std::string& body) {
+  try {
+    nlohmann::json doc;
+    const std::string why = host::files::ParseStrictJson(body, doc);
+    if (!why.empty()) throw cli::UsageError("The request body for /api/model " + why);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (models_.empty()) {
+      throw cli::UsageError(
+          "There is no model to choose: no model file was found when the screen started "
+          "(prncfg models lists them).");
+    }
+    const auto index = doc.is_object() ? doc.find("index") : doc.end();
+    if (index == doc.end() || !index->is_number_unsigned() || *index >= models_.size()) {
+      throw cli::UsageError(
+          "The request body for /api/model must be {\"index\": N} with N from 0 to " +
+          std::to_string(models_.size() - 1) + ", a model of GET /api/models.");
+    }
+    currentModel_ = index->get<size_t>();
+  } catch (const Failure& failure) {
+    return FailureAnswer("model", failure);
+  }
+  return Models();
+}
+
 Answer ScreenApi::Progress() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return Document("progress",
@@ -237,6 +313,8 @@ cli::GlobalOptions ScreenApi::OperationOptions() {
     }
     index = *current_;
     options.port = ports_[index].uri;
+    // The chosen model by its file, so that it is the one offered.
+    options.model = currentModel_ ? models_[*currentModel_].file : std::string();
   }
   if (open_ != nullptr && openIndex_ == index) {
     // What came while the port sat idle goes, and a peer that hung up

@@ -13,6 +13,7 @@
 
 #include "cli/output/failure.h"
 #include "cli/printer/session.h"
+#include "files/model_file.h"
 #include "ports/request_target.h"
 
 namespace prncfg::ui {
@@ -42,9 +43,19 @@ class ScreenApi {
   ScreenApi(cli::GlobalOptions global, std::vector<PortChoice> ports,
             std::optional<size_t> current);
 
+  // The models the screen offers, found on the search path when it starts
+  // (and the --model file, when it is none of them), `current` the one
+  // chosen; `refused` the files that could not be used.
+  void OfferModels(std::vector<host::files::Model> models,
+                   std::vector<host::files::RefusedModel> refused, std::optional<size_t> current);
+
   // Quick answers, on the server's thread.
   Answer Ports() const;
   Answer ChoosePort(const std::string& body);
+  // The models offered, by index as the ports are, with the chosen one's
+  // map (its fields, their values and defaults); choosing one by its index.
+  Answer Models() const;
+  Answer ChooseModel(const std::string& body);
   Answer Progress() const;
   // The sixteen options' names with the switch bit each stands for, from
   // the library's option table, so the page needs no copy of it.
@@ -76,6 +87,9 @@ class ScreenApi {
   std::vector<PortChoice> ports_;
   mutable std::mutex mutex_;  // current_ and the progress fields
   std::optional<size_t> current_;
+  std::vector<host::files::Model> models_;
+  std::vector<host::files::RefusedModel> refusedModels_;
+  std::optional<size_t> currentModel_;
   // The printer thread's alone: the port open, and which one it is.
   std::unique_ptr<host::Connection> open_;
   size_t openIndex_ = 0;

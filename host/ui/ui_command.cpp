@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "cli/files/model_choice.h"
 #include "cli/output/console.h"
 #include "cli/output/failure.h"
 #include "ports/connection.h"
@@ -87,6 +88,28 @@ std::vector<host::PortListing> FoundPorts() {
 // The screen's list of ports: the one --port named, if any, the ports found
 // on the machine, and the virtual printer for practice. The screen starts on
 // the --port one, or with none chosen.
+// The models on the search path, offered by the screen; --model is chosen
+// from the start (and offered too, when it is a file of none of the model
+// folders). A --model that is refused ends the command, as it would any other.
+void OfferModels(const std::string& given, ScreenApi& api) {
+  host::files::ModelCatalog catalog = host::files::FindAllModels();
+  std::optional<size_t> current;
+  if (!given.empty()) {
+    host::files::Model model = cli::LoadNamedModel(given);
+    for (size_t i = 0; i < catalog.models.size() && !current; ++i) {
+      if (catalog.models[i].file == model.file ||
+          (!host::files::NamesModelFile(given) && catalog.models[i].id == model.id)) {
+        current = i;
+      }
+    }
+    if (!current) {
+      catalog.models.push_back(std::move(model));
+      current = catalog.models.size() - 1;
+    }
+  }
+  api.OfferModels(std::move(catalog.models), std::move(catalog.refused), current);
+}
+
 std::vector<PortChoice> PortChoices(const cli::GlobalOptions& global,
                                     const PracticeFolder& practice,
                                     std::optional<size_t>& current) {
@@ -124,6 +147,7 @@ int Run(const cli::Invocation& in) {
   std::optional<size_t> current;
   std::vector<PortChoice> ports = PortChoices(in.global, practice, current);
   ScreenApi api(in.global, std::move(ports), current);
+  OfferModels(in.global.model, api);
   ScreenServer server(address.bare, address.port, api);
   server.SetRules(
       std::make_unique<AccessRules>(token, HostsFor(address, server.Port()), server.Port()));

@@ -112,6 +112,11 @@ class FleetTest(unittest.TestCase):
                 self.assertEqual(result["before"], {n: first[p.name][n] for n in TOUCHED})
                 self.assertEqual(result["after"], {n: wanted[p.name][n] for n in TOUCHED})
                 self.assertEqual(result["backup_file"], os.path.join(backups, p.name + ".json"))
+                # Switch 2's bits 2 and 1 are the virtual printer's paper width.
+                width = {"00": "58 mm", "01": "80 mm"}.get(first[p.name]["2"][6:],
+                                                           "unknown (%s)" % first[p.name]["2"][6:])
+                self.assertEqual(result["fields"], {"paperWidth": {
+                    "before": width, "after": "80 mm", "changed": width != "80 mm"}})
                 with open(result["backup_file"]) as backup:
                     saved_switches = json.load(backup)["switches"]
                 self.assertEqual({str(s["number"]): s["bits"] for s in saved_switches},
@@ -146,6 +151,13 @@ class FleetTest(unittest.TestCase):
                 state = p.state()
                 result = run.result(p.name, "info")["result"]
                 self.assertEqual(result["switches"], {n: state[n] for n in ["1", "2", "5", "8"]})
+                self.assertEqual(result["fields"], {
+                    "printDensity": {"00": "light", "01": "normal", "10": "dark",
+                                     "11": "darkest"}[state["1"][5] + state["1"][6]],
+                    "paperWidth": "80 mm",
+                    "autoCut": "on",
+                    "buzzer": "on" if state["8"][0] == "0" else "off",
+                    "serviceMode": "on" if state["4"][0] == "1" else "off"})
                 self.assertEqual(result["settings"], {
                     "switch1Bit5": state["1"][8 - 5] == "1",
                     "switch5Bit3": state["5"][8 - 3] == "1",
@@ -226,6 +238,11 @@ class ModuleArgumentsTest(unittest.TestCase):
         "malformed port": "'tcp:'",
         "unknown module option": "Unsupported parameters",
         "missing prncfg": "/nonexistent/prncfg",
+        "fields without a model": "fields need a model",
+        "unknown field": "fields.paperWidht is not a field of the model virtual; it is written "
+                         "paperWidth",
+        "read-only field": "fields.serviceMode is read-only in the model virtual",
+        "info unknown model": 'no model "nope" is in the model folders',
         "info switch 0": "0 is not a switch number",
         "info unknown option": "'switch5Bit9' is not a setting",
         "info no switches": "give at least one switch number",

@@ -75,9 +75,11 @@ expect() {
 
 # Commands and the settings group.
 expect "prncfg se" set settings
-expect "prncfg " ports read write set settings backup restore diff apply ui
+expect "prncfg " ports read write set settings backup restore diff apply reset models fields ui
 expect "prncfg settings " get set
-expect "prncfg --timeout 500 re" read restore
+expect "prncfg models " show
+expect "prncfg fields " get set
+expect "prncfg --timeout 500 re" read reset restore
 expect "prncfg --port tcp:host:9100 --json d" diff
 
 # Options of the program and of each command; global ones after the command too.
@@ -85,7 +87,7 @@ expect "prncfg --v" --version
 expect "prncfg read --j" --json
 expect "prncfg apply --ch" --check
 expect "prncfg settings set switch8Bit1=on --skip-e" --skip-enter --skip-exit
-expect "prncfg apply -" --backup --check --exit-code --force --help --jobs --json --no-verify --port --ports --quiet --timeout --trace -q
+expect "prncfg apply -" --backup --check --exit-code --force --help --jobs --json --model --no-verify --port --ports --quiet --timeout --trace -q
 expect "prncfg ui --no" --no-browser
 
 # Port URIs: the kinds, a state file after sim:, devices after serial: and usblp:.
@@ -136,6 +138,13 @@ if [[ -n $program ]]; then
   expect "prncfg --port " sim: serial: usblp: tcp: serial:/dev/ttyUSB0
   expect "prncfg --port s" sim: serial: serial:/dev/ttyUSB0
   expect "prncfg --port serial:/dev/ttyU" /dev/ttyUSB0
+  # The models the utility finds (the tree's own, and a user's), by id.
+  mkdir -p "$work/config/prncfg/models"
+  printf '{"format": "prncfg-model", "version": 1, "model": "counter-80", "name": "C",
+    "fields": [{"name": "a", "label": "A", "switch": 1, "bits": [1]}]}' \
+    >"$work/config/prncfg/models/counter-80.json"
+  XDG_CONFIG_HOME=$work/config expect "prncfg --model " counter-80 virtual
+  XDG_CONFIG_HOME=$work/config expect "prncfg models show c" counter-80
 fi
 
 if [[ $failures -gt 0 ]]; then

@@ -140,7 +140,7 @@ const BadFile kBadProfiles[] = {
     {"NotAnObject", "[]", "is not usable: the profile must be a JSON object."},
     {"UnknownKey", R"({"format": "prncfg-profile", "version": 1, "switches": [], "colour": "red"})",
      "is not usable: colour is not a profile key (known: format, version, description, "
-     "switches, settings)."},
+     "switches, settings, model, fields)."},
     {"NoFormat", R"({"version": 1, "settings": {"switch5Bit3": "on"}})",
      "is not usable: format must be \"prncfg-profile\" (or \"prncfg-switches\" for a backup "
      "file)."},
@@ -474,6 +474,108 @@ TEST(UsageWords, JsonVersionIsADocument) {
     EXPECT_EQ(doc["ok"], true);
     EXPECT_EQ(doc["version"], PRNCFG_PROJECT_VERSION);
     EXPECT_TRUE(doc["libprncfgHeader"].is_string());
+  }
+}
+
+}  // namespace
+}  // namespace prncfg::e2e
+
+namespace prncfg::e2e {
+namespace {
+
+// A model whose second choice is one digit short, a profile of each kind of
+// field mistake, and the command lines that name fields wrongly: each is
+// refused with exit 2, the file, the field and the reason, before anything
+// is sent.
+constexpr const char* kShortChoiceModel = R"({"format": "prncfg-model", "version": 1,
+  "model": "counter-80", "name": "Counter printer",
+  "fields": [{"name": "paperWidth", "label": "Paper width", "switch": 2, "bits": [2, 1],
+              "choices": {"58 mm": "00", "80 mm": "1"}}]})";
+
+struct ModelFileCase {
+  const char* name;
+  const char* profile;  // written to @/profile.json; null for none
+  std::vector<std::string> args;
+  std::string text;
+};
+
+const ModelFileCase kModelCases[] = {
+    {"NoModel", nullptr, {"fields", "get"}, "fields get needs a model: give --model ID"},
+    {"NeitherIdNorFile",
+     nullptr,
+     {"--model", "Counter 80", "fields", "get"},
+     "\"Counter 80\" is neither a model id"},
+    {"UnknownModel",
+     nullptr,
+     {"--model", "nope", "fields", "get"},
+     "no model \"nope\" is in the model folders ("},
+    {"BrokenModelForFields",
+     nullptr,
+     {"--model", "@/counter-80.json", "fields", "get"},
+     "counter-80.json: field paperWidth: choice \"80 mm\" has 1 digit for 2 bits."},
+    {"BrokenModelForRead",
+     nullptr,
+     {"--model", "@/counter-80.json", "read"},
+     "counter-80.json: field paperWidth: choice \"80 mm\" has 1 digit for 2 bits."},
+    {"BrokenModelForReset",
+     nullptr,
+     {"--model", "@/counter-80.json", "reset", "--check"},
+     "counter-80.json: field paperWidth: choice \"80 mm\" has 1 digit for 2 bits."},
+    {"NearMissName",
+     nullptr,
+     {"--model", "virtual", "fields", "set", "paperWidht=80 mm"},
+     "'paperWidht' is not a field of the model virtual; did you mean paperWidth?"},
+    {"WrongValue",
+     nullptr,
+     {"--model", "virtual", "fields", "set", "paperWidth=60 mm"},
+     "paperWidth (Paper width) takes \"58 mm\" or \"80 mm\", not '60 mm'."},
+    {"ReadOnly",
+     nullptr,
+     {"--model", "virtual", "fields", "set", "serviceMode=on"},
+     "serviceMode (Service mode) is read-only in the model virtual"},
+    {"TwoValues",
+     nullptr,
+     {"--model", "virtual", "fields", "set", "buzzer=on", "Buzzer=off"},
+     "buzzer is given both on and off; give it once."},
+    {"NotAnAssignment",
+     nullptr,
+     {"--model", "virtual", "fields", "set", "buzzer"},
+     "'buzzer' is not NAME=VALUE"},
+    {"ProfileFieldsWithoutModel",
+     R"({"format": "prncfg-profile", "version": 1, "fields": {"buzzer": "on"}})",
+     {"apply", "@/profile.json"},
+     "is not usable: fields need a model: give \"model\" in the profile or --model."},
+    {"ProfileAndOptionDisagree",
+     R"({"format": "prncfg-profile", "version": 1, "model": "virtual", "fields": {"buzzer": "on"}})",
+     {"--model", "@/other.json", "apply", "@/profile.json"},
+     "is for the model virtual, but --model names other; give one of them."},
+    {"FieldAgainstSwitches",
+     R"({"format": "prncfg-profile", "version": 1, "model": "virtual",
+         "switches": [{"number": 2, "bits": "22222220"}], "fields": {"paperWidth": "80 mm"}})",
+     {"apply", "@/profile.json"},
+     "fields.paperWidth asks for bit 1 of switch 2 to be 1, but switches[1].bits asks for 0."},
+    {"ProfileReadOnlyField",
+     R"({"format": "prncfg-profile", "version": 1, "model": "virtual", "fields": {"serviceMode": "on"}})",
+     {"apply", "@/profile.json"},
+     "fields.serviceMode is read-only in the model virtual"},
+    {"ProfileWrongValue",
+     R"({"format": "prncfg-profile", "version": 1, "model": "virtual", "fields": {"paperWidth": "80 MM"}})",
+     {"apply", "@/profile.json"},
+     "fields.paperWidth must be \"58 mm\" or \"80 mm\"."},
+    {"ProfileBrokenModel",
+     R"({"format": "prncfg-profile", "version": 1, "model": "counter-80.json", "fields": {"paperWidth": "80 mm"}})",
+     {"apply", "@/profile.json"},
+     "counter-80.json: field paperWidth: choice \"80 mm\" has 1 digit"},
+};
+
+TEST_F(UsageErrors, BadModelsAndFieldsSendNothing) {
+  WriteFile(dir_.File("counter-80.json"), kShortChoiceModel);
+  WriteFile(dir_.File("other.json"), R"({"format": "prncfg-model", "version": 1, "model": "other",
+    "name": "Another", "fields": [{"name": "buzzer", "label": "Buzzer", "switch": 8, "bits": [8]}]})");
+  for (const auto& c : kModelCases) {
+    SCOPED_TRACE(c.name);
+    if (c.profile != nullptr) WriteFile(dir_.File("profile.json"), c.profile);
+    ExpectRefused(c.args, c.text);
   }
 }
 

@@ -401,8 +401,10 @@ TEST_F(SimProcess, EveryOptionOfTheTableWorksInBothFormsAndIsDocumented) {
   for (size_t i = 0; i < kSimOptionRowCount; ++i) {
     const SimOptionRow& row = kSimOptionRows[i];
     SCOPED_TRACE(row.flag);
+    // A text option (the model) takes the virtual printer's own model.
     const std::string value =
-        row.value == nullptr   ? ""
+        row.value == nullptr       ? ""
+        : row.storeText != nullptr ? "virtual"
         : row.words != nullptr ? std::string(row.words).substr(0, std::string(row.words).find('|'))
                                : std::to_string(row.low);
     for (const std::string name : {row.query, row.flag}) {

@@ -38,7 +38,7 @@ try:
     from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     webdriver = None
 
@@ -121,8 +121,6 @@ class Page(BrowserCase):
         self.assertTrue(self.browser.find_element(By.ID, "option-switch5Bit3").is_selected())
         # Nothing is sent before Write.
         self.assertEqual(state_bits(self.state)[5], "00000000")
-        shot = os.environ.get("PRNCFG_UI_SCREENSHOT", os.path.join(os.getcwd(), "ui-screen.png"))
-        self.assertTrue(self.browser.save_screenshot(shot), shot)
 
         self.browser.find_element(By.ID, "write").click()
         self.wait_for_text("done", "Written and read back: switch 5 = 00000100")
@@ -131,6 +129,72 @@ class Page(BrowserCase):
         self.assertEqual(state_bits(self.state)[5], "00000100")
         self.assertEqual(state_bits(self.state)[1], "00000001")
         self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
+
+    def test_fields_of_the_model_and_its_factory_defaults_are_written_on_write(self):
+        # Switch 2's bits 2 and 1 at 10, a pattern paperWidth's choices do not name.
+        with open(self.state, encoding="utf-8") as f:
+            printer = json.load(f)
+        printer["switches"]["2"] = "00000010"
+        with open(self.state, "w", encoding="utf-8") as f:
+            json.dump(printer, f)
+        # The tree's virtual printer model, and no user's models of the machine.
+        saved = os.environ.get("XDG_CONFIG_HOME")
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
+        try:
+            screen = Screen(port="sim:" + self.state, global_args=["--model", "virtual"])
+        finally:
+            if saved is None:
+                os.environ.pop("XDG_CONFIG_HOME")
+            else:
+                os.environ["XDG_CONFIG_HOME"] = saved
+        self.screen.close()
+        self.screen = screen
+        self.open_page()
+        self.wait.until(lambda b: b.find_elements(By.ID, "field-paperWidth"), "no fields")
+        width = Select(self.browser.find_element(By.ID, "field-paperWidth"))
+        self.assertEqual(width.first_selected_option.text, "unknown (10)")
+        self.assertEqual([o.text for o in width.options],
+                         ["58 mm", "80 mm (default)", "unknown (10)"])
+        # Pointing at a bit names its field; a read-only field cannot be changed.
+        self.assertEqual(self.browser.find_element(By.ID, "bit-2-1").get_attribute("title"),
+                         "switch 2 bit 1: Paper width")
+        self.assertFalse(self.browser.find_element(By.ID, "field-serviceMode").is_enabled())
+
+        width.select_by_visible_text("80 mm (default)")
+        self.assertEqual(self.diff_lines(), ["Paper width: unknown (10) \u2192 80 mm"])
+        self.assertTrue(self.browser.find_element(By.ID, "bit-2-1").is_selected())
+        self.assertFalse(self.browser.find_element(By.ID, "bit-2-2").is_selected())
+        self.browser.find_element(By.ID, "discard").click()
+        self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
+
+        # Factory defaults stage the model's defaults; the buzzer (8.8 = 1,
+        # off) already is at its default, and switch 1's bit 1, no field's,
+        # stays as it is.
+        self.browser.find_element(By.ID, "defaults").click()
+        self.assertEqual(self.diff_lines(), ["Print density: light \u2192 normal",
+                                             "Paper width: unknown (10) \u2192 80 mm",
+                                             "Cut after each receipt: off \u2192 on"])
+        self.assertEqual(state_bits(self.state)[2], "00000010")
+        shot = os.environ.get("PRNCFG_UI_SCREENSHOT", os.path.join(os.getcwd(), "ui-screen.png"))
+        self.assertTrue(self.browser.save_screenshot(shot), shot)
+
+        self.browser.find_element(By.ID, "write").click()
+        self.wait_for_text("bits-2", "00000001")
+        bits = state_bits(self.state)
+        self.assertEqual((bits[1], bits[2], bits[5], bits[8]),
+                         ("00000011", "00000001", "00000100", "10000000"))
+        self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
+
+        # A profile's fields are shown as the fields, beside its other bits.
+        profile = os.path.join(self.folder.name, "fields.json")
+        with open(profile, "w", encoding="utf-8") as f:
+            json.dump({"format": "prncfg-profile", "version": 1, "model": "virtual",
+                       "switches": [{"number": 8, "bits": "02222221"}],
+                       "fields": {"buzzer": "on"}}, f)
+        self.browser.find_element(By.ID, "profile-file").send_keys(profile)
+        self.wait.until(lambda b: b.find_element(By.ID, "file-preview").is_displayed())
+        self.assertEqual(self.diff_lines("file-diff"),
+                         ["Buzzer: off \u2192 on", "switch 8 bit 1: 0 \u2192 1"])
 
     def test_the_page_handed_to_the_desktop_brings_the_browser_to_the_screen(self):
         environment, record = fake_opener(self.folder.name)

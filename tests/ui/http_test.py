@@ -79,7 +79,9 @@ class TokenRules(ScreenTest):
             for method, path, body in (("GET", "/", None), ("GET", "/app.js", None),
                                        ("GET", "/api/read", None), ("GET", "/api/backup", None),
                                        ("POST", "/api/apply", profile(SWITCH_5_BIT_3)),
-                                       ("POST", "/api/port", '{"index": 0}')):
+                                       ("POST", "/api/port", '{"index": 0}'),
+                                       ("GET", "/api/models", None),
+                                       ("POST", "/api/model", '{"index": 0}')):
                 with self.subTest(auth=auth, path=path):
                     answer = self.screen.request(method, path, body=body, auth=auth)
                     self.assertEqual(answer.status, 401)
@@ -146,7 +148,11 @@ class HostAndOrigin(ScreenTest):
                     answer = self.screen.request("POST", "/api/port", body='{"index": 0}',
                                                  auth=auth, headers={"Origin": origin})
                     self.assertEqual(answer.status, 403)
+                    answer = self.screen.request("POST", "/api/model", body='{"index": 0}',
+                                                 auth=auth, headers={"Origin": origin})
+                    self.assertEqual(answer.status, 403)
         self.assertEqual(state_bits(self.state), {})
+        self.assertIsNone(self.screen.request("GET", "/api/models").json()["current"])
         answer = self.apply(SWITCH_5_BIT_3, auth="cookie",
                             headers={"Origin": "http://127.0.0.1:%d" % port})
         self.assertEqual(answer.status, 200)
@@ -508,6 +514,98 @@ class OneOperationAtATime(ScreenTest):
         thread.join(30)
         self.assertEqual(first["answer"].status, 200)
         self.assertEqual(state_bits(self.state)[5], "00000100")
+
+
+class Models(unittest.TestCase):
+    """The models the screen offers: a user's folder of its own with one
+    model and one broken file, beside the tree's own virtual printer."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.saved = {name: os.environ.get(name) for name in ("XDG_CONFIG_HOME", "PRNCFG_MODEL_PATH")}
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
+        os.environ.pop("PRNCFG_MODEL_PATH", None)
+        models = os.path.join(self.folder.name, "config", "prncfg", "models")
+        os.makedirs(models)
+        with open(os.path.join(models, "counter.json"), "w", encoding="utf-8") as f:
+            json.dump({"format": "prncfg-model", "version": 1, "model": "counter", "name": "Ours",
+                       "fields": [{"name": "cutter", "label": "Cutter", "switch": 5,
+                                   "bits": [3]}]}, f)
+        with open(os.path.join(models, "broken.json"), "w", encoding="utf-8") as f:
+            f.write("{")
+        self.state = os.path.join(self.folder.name, "state.json")
+
+    def tearDown(self):
+        for name, value in self.saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+        self.folder.cleanup()
+
+    def test_models_are_offered_and_chosen_by_index_only(self):
+        with Screen(port="sim:" + self.state) as screen:
+            models = screen.request("GET", "/api/models").json()
+            self.assertEqual((models["current"], models["fields"]), (None, None))
+            found = {m["model"]: m["index"] for m in models["models"]}
+            self.assertEqual([m["index"] for m in models["models"]], list(range(len(found))))
+            self.assertIn("counter", found)
+            self.assertIn("virtual", found)
+            self.assertEqual(len(models["refused"]), 1)
+            self.assertIn("broken.json: the file is not valid JSON", models["refused"][0]["reason"])
+            self.assertNotIn("fields", screen.request("GET", "/api/read?switches=2").json())
+            for body in ('{"index": %d}' % len(found), '{"index": -1}', '{"index": "0"}',
+                         '{"model": "virtual"}', '{"file": "/etc/passwd"}', "[0]", "{index: 0}"):
+                with self.subTest(body=body):
+                    answer = screen.request("POST", "/api/model", body=body)
+                    self.assertEqual(answer.status, 400)
+                    self.assertFalse(answer.json()["ok"])
+            self.assertEqual(screen.request("GET", "/api/models").json(), models)
+
+            chosen = screen.request("POST", "/api/model",
+                                    body='{"index": %d}' % found["virtual"]).json()
+            self.assertEqual(chosen["current"], found["virtual"])
+            width = [f for f in chosen["fields"] if f["name"] == "paperWidth"][0]
+            self.assertEqual(width["values"], [{"value": "58 mm", "digits": "00"},
+                                               {"value": "80 mm", "digits": "01"}])
+            self.assertEqual((width["default"], width["bits"]), ("80 mm", [2, 1]))
+            read = screen.request("GET", "/api/read?switches=2,5").json()
+            self.assertEqual([(f["name"], f["value"]) for f in read["fields"]],
+                             [("paperWidth", "58 mm"), ("autoCut", "off")])
+        # The document is the utility's own, for the same model (once the
+        # screen, which holds the port it serves, has let it go).
+        self.assertEqual(read, json.loads(run_prncfg("--json", "--port", "sim:" + self.state,
+                                                     "--model", "virtual", "read", "2",
+                                                     "5").stdout))
+
+    def test_the_model_given_is_chosen_from_the_start_and_a_broken_one_is_refused(self):
+        with Screen(port="sim:" + self.state, global_args=["--model", "counter"]) as screen:
+            models = screen.request("GET", "/api/models").json()
+            self.assertEqual(models["models"][models["current"]]["model"], "counter")
+            self.assertEqual([f["name"] for f in models["fields"]], ["cutter"])
+        broken = os.path.join(self.folder.name, "bad.json")
+        with open(broken, "w", encoding="utf-8") as f:
+            f.write('{"format": "prncfg-model", "version": 2}')
+        with self.assertRaises(RuntimeError) as raised:
+            Screen(port="sim:" + self.state, global_args=["--model", broken])
+        self.assertIn("ended with status 2", str(raised.exception))
+        self.assertIn("bad.json: version must be 1", str(raised.exception))
+
+    def test_an_uploaded_profile_names_its_model_by_id_only(self):
+        with Screen(port="sim:" + self.state) as screen:
+            wanted = {"format": "prncfg-profile", "version": 1, "fields": {"cutter": "on"}}
+            for named in ("/etc/passwd", "../counter.json"):
+                with self.subTest(model=named):
+                    answer = screen.request("POST", "/api/apply",
+                                            body=json.dumps(dict(wanted, model=named)))
+                    self.assertEqual(answer.status, 400)
+                    self.assertIn("names a file; an uploaded profile names its model by its id",
+                                  answer.json()["error"]["message"])
+            answer = screen.request("POST", "/api/apply", body=json.dumps(dict(wanted,
+                                                                               model="counter")))
+            self.assertEqual(answer.status, 200, answer.body)
+            self.assertEqual(answer.json()["fields"][0]["after"], "on")
+            self.assertEqual(state_bits(self.state)[5], "00000100")
 
 
 class Ports(unittest.TestCase):

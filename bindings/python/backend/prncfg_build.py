@@ -263,6 +263,16 @@ class Project:
             raise BuildError("src/%s/py.typed is missing" % PACKAGE)
         return files
 
+    def model_files(self):
+        """(name, path) of the model files prncfg ships: the sdist's models/,
+        or the repository's two folders up; none when neither is there."""
+        for folder in (os.path.join(self.root, "models"),
+                       os.path.join(self.root, os.pardir, os.pardir, "models")):
+            if os.path.isdir(folder):
+                return [(name, os.path.join(folder, name)) for name in sorted(os.listdir(folder))
+                        if name.endswith(".json")]
+        return []
+
     def license_file(self):
         """LICENSE: the sdist's own, or the repository's two folders up."""
         for path in (os.path.join(self.root, "LICENSE"),
@@ -392,6 +402,10 @@ def _build(wheel_directory, config_settings, editable):
         else:
             for name, path in project.modules():
                 wheel.add(name, _read(path))
+            # Beside the package, where the package and a bundled
+            # libprncfg-port look for installed models.
+            for name, path in project.model_files():
+                wheel.add("%s/models/%s" % (PACKAGE, name), _read(path))
             for name, data in libraries:
                 wheel.add("%s/%s" % (PACKAGE, name), data, 0o755)
         for name, data in _dist_info_files(project, tag, not libraries):
@@ -449,6 +463,7 @@ def build_sdist(sdist_directory, config_settings=None):
     if readme:
         files.append((readme, os.path.join(project.root, readme)))
     files += [("src/" + name, path) for name, path in project.modules()]
+    files += [("models/" + name, path) for name, path in project.model_files()]
     if project.license_file():
         files.append(("LICENSE", project.license_file()))
     files.append(("PKG-INFO", None))

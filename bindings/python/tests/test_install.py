@@ -140,8 +140,10 @@ def test_the_pure_wheel_and_the_sdist(tmp_path):
     wheel = backend("wheel", str(tmp_path))
     tag, fields, metadata, files = check_wheel(str(wheel))
     assert tag == "any" and fields["Root-Is-Purelib"] == "true"
-    modules = sorted(path.name for path in (BINDING / "src" / "prncfg").iterdir()
-                     if path.suffix == ".py" or path.name == "py.typed")
+    modules = sorted([path.name for path in (BINDING / "src" / "prncfg").iterdir()
+                      if path.suffix == ".py" or path.name == "py.typed"] +
+                     ["models/" + path.name for path in (BINDING.parent.parent / "models").iterdir()
+                      if path.suffix == ".json"])
     assert sorted(name.split("/", 1)[1] for name in files if name.startswith("prncfg/")) == modules
     # Debian's python3-prncfg carries METADATA.in; the wheel's says the same and more.
     debian = (BINDING / "METADATA.in").read_text().replace("@PROJECT_VERSION@", prncfg.__version__)
@@ -160,7 +162,8 @@ def test_the_pure_wheel_and_the_sdist(tmp_path):
     base = "prncfg-%s/" % prncfg.__version__
     assert all(name.startswith(base) for name in names)
     for needed in ("pyproject.toml", "backend/prncfg_build.py", "PKG-INFO", "README.md",
-                   "LICENSE", "src/prncfg/py.typed", "src/prncfg/__init__.py"):
+                   "LICENSE", "src/prncfg/py.typed", "src/prncfg/__init__.py",
+                   "models/virtual.json"):
         assert base + needed in names
 
 
@@ -189,6 +192,9 @@ def test_the_linux_wheel_reads_the_printer_with_no_variables(tmp_path, start_sim
             "from prncfg import _library\n"
             "with prncfg.open(sys.argv[1]) as printer:\n"
             "    print(printer.read_switches([1]))\n"
+            # The models the wheel carries, for the package and its sim: port.
+            "with prncfg.open('sim:?model=virtual', model='virtual') as printer:\n"
+            "    print(printer.get_fields(['paperWidth']))\n"
             "print(_library.core()._name)\n"
             "print(_library.port()._name)\n")
     ran = subprocess.run([str(python), "-c", code, "sim:"], capture_output=True, text=True,
@@ -196,6 +202,7 @@ def test_the_linux_wheel_reads_the_printer_with_no_variables(tmp_path, start_sim
     assert ran.returncode == 0, ran.stderr
     lines = ran.stdout.splitlines()
     assert lines[0] == "{1: '00000000'}"
+    assert lines.pop(1) == "{'paperWidth': '80 mm'}"
     for line, name in zip(lines[1:], ("libprncfg.so.0", "libprncfg-port.so.0")):
         assert line.startswith(str(tmp_path / "venv")) and line.endswith("/prncfg/" + name)
     checked = pip_into(interpreter, python, command="check")

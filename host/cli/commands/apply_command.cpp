@@ -7,6 +7,7 @@
 #include "cli/commands/switch_writing.h"
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
+#include "cli/printer/field_values.h"
 #include "cli/printer/read_back.h"
 #include "cli/printer/switch_text.h"
 
@@ -93,7 +94,17 @@ std::string SwitchCount(size_t count) {
 // asked for by a named option, with their value afterwards.
 std::string BitLines(const Outcome& outcome) {
   std::string text;
+  // A field speaks for its bits: its label, and its value before and after.
+  bool inField[8] = {};
+  for (const auto& wanted : outcome.wanted->fields) {
+    for (const int bit : wanted.field.bits) inField[bit - 1] = true;
+    const std::string before = FieldValue(wanted.field, outcome.before);
+    const std::string after = FieldValue(wanted.field, outcome.after);
+    text += "          " + wanted.field.label +
+            (before == after ? " = " + after : ": " + before + " -> " + after) + "\n";
+  }
   for (size_t i = 0; i < 8; ++i) {
+    if (inField[i]) continue;
     const std::string& description = outcome.wanted->bitDescriptions[i];
     const PrncfgOption* option = outcome.wanted->options[i];
     if (description.empty() && option == nullptr) continue;
@@ -118,7 +129,7 @@ std::string BitLines(const Outcome& outcome) {
 
 std::string ReportText(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
                        const std::string& backup) {
-  std::string text = "Profile " + profile.path +
+  std::string text = (profile.heading.empty() ? "Profile " + profile.path : profile.heading) +
                      (profile.description.empty() ? "" : ": " + profile.description) + "\n";
   text += "switch  bits 8..1\n";
   for (const auto& outcome : outcomes) {
@@ -157,12 +168,29 @@ ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outc
   fields["check"] = check;
   fields["changed"] = ChangedCount(outcomes) > 0;
   fields["switches"] = SwitchesJson(outcomes);
+  if (!profile.model.empty()) {
+    fields["model"] = profile.model;
+    fields["fields"] = ordered_json::array();
+    for (const auto& outcome : outcomes) {
+      for (const auto& wanted : outcome.wanted->fields) {
+        const std::string before = FieldValue(wanted.field, outcome.before);
+        const std::string after = FieldValue(wanted.field, outcome.after);
+        fields["fields"].push_back({{"name", wanted.field.name},
+                                    {"label", wanted.field.label},
+                                    {"before", before},
+                                    {"after", after},
+                                    {"changed", before != after},
+                                    {"switch", wanted.field.switchNumber},
+                                    {"bits", wanted.field.bits}});
+      }
+    }
+  }
   fields["backup"] = backup.empty() ? ordered_json(nullptr) : ordered_json(backup);
   return fields;
 }
 
 int Run(const Invocation& in) {
-  const Profile profile = LoadProfile(in.arguments.Text("profile"));
+  const Profile profile = LoadProfile(in.arguments.Text("profile"), in.global.model);
   if (in.arguments.Given("--ports")) return ApplyToListedPrinters(in, profile);
   if (in.arguments.Given("--jobs")) throw UsageError("--jobs is for --ports FILE.");
   return ApplyProfile(in, profile);

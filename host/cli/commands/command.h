@@ -26,6 +26,9 @@ enum class ValueKind {
   kSettingName,    // an option name of PrinterSetting
   kSettingChoice,  // NAME=on|off
   kAddress,        // ADDR:PORT to serve on
+  kModel,          // a model id, or a model file's path
+  kFieldName,      // a field name of the model
+  kFieldChoice,    // NAME=VALUE of a field
 };
 
 struct Argument {

@@ -23,6 +23,11 @@ extern const Command kBackupCommand;
 extern const Command kRestoreCommand;
 extern const Command kDiffCommand;
 extern const Command kApplyCommand;
+extern const Command kResetCommand;
+extern const Command kModelsCommand;
+extern const Command kModelsShowCommand;
+extern const Command kFieldsGetCommand;
+extern const Command kFieldsSetCommand;
 
 // What `read` does once its switches are parsed: reads `records` (read
 // targets, as SwitchRecords makes them) and prints them, or the ones

@@ -1,14 +1,19 @@
 // `prncfg read`: shows memory switches, the eight by default, as a table or
 // as JSON.
 #include <algorithm>
+#include <optional>
 
 #include "cli/commands/commands.h"
+#include "cli/files/model_choice.h"
 #include "cli/printer/switch_text.h"
 #include "ports/connection.h"
 
 namespace prncfg::cli {
 
 int ReadSwitches(const Invocation& in, std::vector<MemorySwitchRecord> records) {
+  // With a model, the fields of the switches read follow the table.
+  std::optional<Model> model;
+  if (!in.global.model.empty()) model = LoadNamedModel(in.global.model);
   Session session(in.global);
   try {
     session.ReadSwitches(records);
@@ -26,9 +31,20 @@ int ReadSwitches(const Invocation& in, std::vector<MemorySwitchRecord> records) 
     throw;
   }
   if (in.output.Json()) {
-    in.output.Document({{"switches", SwitchListJson(records)}});
+    ordered_json document = {{"switches", SwitchListJson(records)}};
+    if (model) {
+      document["model"] = model->id;
+      document["fields"] = FieldListJson(AllFields(*model), records);
+    }
+    in.output.Document(document);
   } else {
-    in.output.Text(SwitchTable(records));
+    std::string text = SwitchTable(records);
+    if (model) {
+      const auto fields = FieldListJson(AllFields(*model), records);
+      text += fields.empty() ? "\nThe model " + model->id + " has no field in these switches.\n"
+                             : "\n" + FieldTable(AllFields(*model), records);
+    }
+    in.output.Text(text);
   }
   return kExitOk;
 }

@@ -11,7 +11,10 @@
 #include <optional>
 
 #include "cli/files/backup_file.h"
+#include "cli/files/model_choice.h"
 #include "cli/output/failure.h"
+#include "cli/output/listing.h"
+#include "cli/output/suggestion.h"
 #include "cli/printer/switch_text.h"
 #include "files/strict_json.h"
 
@@ -20,13 +23,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kProfileKeys[] = {"format", "version", "description", "switches", "settings"};
+constexpr const char* kProfileKeys[] = {"format",   "version", "description", "switches",
+                                        "settings", "model",   "fields"};
 // A backup's own keys: the switches and when, where and by what it was made.
 // Keys beyond these are ignored, so that a file of a later version reads.
 constexpr const char* kBackupTextKeys[] = {"description", "created", "port", "prncfgVersion"};
 constexpr const char* kSwitchKeys[] = {"number", "bits", "description", "bitDescriptions"};
-// The most keys an object of a profile can hold: "settings" with every option.
+// The most keys an object of a profile can hold: "settings" with every option,
+// or "fields" with a field for every bit of every switch.
 constexpr size_t kMaxProfileObjectKeys = std::size(kPrncfgOptions);
+constexpr size_t kMaxProfileFieldKeys = 255 * 8;
 
 template <size_t N>
 bool IsOneOf(const std::string& key, const char* const (&known)[N]) {
@@ -68,7 +74,10 @@ struct BitSource {
 
 class SwitchFileReader {
  public:
-  explicit SwitchFileReader(const UserFile& file) : file_(file) { profile_.path = file.path; }
+  SwitchFileReader(const UserFile& file, const std::string& modelOption, bool upload = false)
+      : file_(file), modelOption_(modelOption), upload_(upload) {
+    profile_.path = file.path;
+  }
 
   Profile Read(const std::string& content) {
     json doc;
@@ -96,23 +105,23 @@ class SwitchFileReader {
       }
     }
     if (doc.contains("switches")) ReadSwitches(doc.at("switches"));
-    if (!backup_ && doc.contains("settings")) {
-      // No object of a profile holds more keys than its sixteen options, so
-      // a wider one is refused here, before the file is read again in the
-      // order-keeping structure that gives the options in the file's order
-      // (switches only options reach are added in that order).
-      if (widest > kMaxProfileObjectKeys) {
+    const bool fields = !backup_ && doc.contains("fields");
+    if (!backup_ && (doc.contains("settings") || fields)) {
+      // No object of a profile holds more keys than its sixteen options (or
+      // its fields, one per bit at most), so a wider one is refused here,
+      // before the file is read again in the order-keeping structure that
+      // gives the options in the file's order (switches only options reach
+      // are added in that order).
+      const size_t most = fields ? kMaxProfileFieldKeys : kMaxProfileObjectKeys;
+      if (widest > most) {
         Bad("", "it holds an object of " + std::to_string(widest) +
-                    " keys, more than any object of a profile has (" +
-                    std::to_string(kMaxProfileObjectKeys) + ")");
+                    " keys, more than any object of a profile has (" + std::to_string(most) + ")");
       }
       const auto ordered = nlohmann::ordered_json::parse(content);
-      const auto settings = ordered.find("settings");
-      std::vector<std::string> order;
-      if (settings->is_object()) {
-        for (const auto& item : settings->items()) order.push_back(item.key());
-      }
-      ReadSettings(doc.at("settings"), order);
+      if (doc.contains("settings")) ReadSettings(doc.at("settings"), KeyOrder(ordered, "settings"));
+      if (fields) ReadFields(doc, KeyOrder(ordered, "fields"));
+    } else if (!backup_ && doc.contains("model")) {
+      ModelOf(doc);
     }
     if (profile_.switches.empty()) {
       Bad("", "it wants nothing; give at least one entry in \"switches\" or \"settings\"");
@@ -253,6 +262,109 @@ class SwitchFileReader {
     }
   }
 
+  static std::vector<std::string> KeyOrder(const nlohmann::ordered_json& doc,
+                                           const std::string& key) {
+    std::vector<std::string> order;
+    const auto object = doc.find(key);
+    if (object != doc.end() && object->is_object()) {
+      for (const auto& item : object->items()) order.push_back(item.key());
+    }
+    return order;
+  }
+
+  // The profile's own "model", checked to be a string; empty when none.
+  std::string ModelOf(const json& doc) const {
+    if (!doc.contains("model")) return "";
+    const json& value = doc.at("model");
+    if (!value.is_string() || value.get<std::string>().empty()) {
+      Bad("model", "must be a model id or a model file");
+    }
+    const std::string named = value.get<std::string>();
+    // An upload has no folder to find a model file from, and names nothing
+    // to open: only an id on the search path.
+    if (upload_ && host::files::NamesModelFile(named)) {
+      Bad("model", "names a file; an uploaded profile names its model by its id");
+    }
+    return named;
+  }
+
+  // The model the fields are of: the profile's "model" (a file found from
+  // the profile's folder, as its author would expect), or --model; both, of
+  // two different models, are refused.
+  Model FieldsModel(const json& doc) {
+    const std::string named = ModelOf(doc);
+    if (named.empty() && modelOption_.empty()) {
+      Bad("fields", "need a model: give \"model\" in the profile or --model");
+    }
+    std::optional<Model> option;
+    if (!modelOption_.empty()) option = LoadNamedModel(modelOption_);
+    if (named.empty()) return std::move(*option);
+    std::string value = named;
+    const bool absolute =
+        named[0] == '/' || named[0] == '\\' || (named.size() > 1 && named[1] == ':');
+    if (host::files::NamesModelFile(named) && !absolute) {
+      const auto slash = file_.path.find_last_of("/\\");
+      if (slash != std::string::npos) value = file_.path.substr(0, slash + 1) + named;
+    }
+    Model model = LoadNamedModel(value);
+    if (option && option->id != model.id) {
+      throw FileError(file_.Named() + " is for the model " + model.id + ", but --model names " +
+                      option->id + "; give one of them.");
+    }
+    return model;
+  }
+
+  // Each field becomes its bits; they may agree with what the switches, the
+  // options or another field ask of those bits, never contradict it.
+  void ReadFields(const json& doc, const std::vector<std::string>& order) {
+    const json& fields = doc.at("fields");
+    if (!fields.is_object()) Bad("fields", "must map the model's field names to their values");
+    const Model model = FieldsModel(doc);
+    profile_.model = model.id;
+    for (const std::string& name : order) {
+      const json& value = fields.at(name);
+      const std::string key = "fields." + name;
+      const ModelField* field = model.Find(name);
+      if (field == nullptr) {
+        std::vector<std::string> names;
+        for (const auto& f : model.fields) names.push_back(f.name);
+        const std::string nearest = Nearest(name, names);
+        Bad(key, "is not a field of the model " + model.id +
+                     (nearest.empty() ? "" : "; it is written " + nearest));
+      }
+      if (field->readOnly)
+        Bad(key, "is read-only in the model " + model.id + "; it is never written");
+      const auto digits =
+          value.is_string() ? field->DigitsOf(value.get<std::string>()) : std::nullopt;
+      if (!digits) {
+        std::vector<std::string> values;
+        for (const auto& v : field->Values()) values.push_back("\"" + v + "\"");
+        Bad(key, "must be " + Listed(values, " or "));
+      }
+      auto found = Find(static_cast<uint8_t>(field->switchNumber));
+      if (found == profile_.switches.end()) {
+        WantedSwitch added{};
+        added.bits.number = static_cast<uint8_t>(field->switchNumber);
+        std::fill(std::begin(added.bits.bits), std::end(added.bits.bits), PRNCFG_BIT_KEEP);
+        profile_.switches.push_back(added);
+        found = profile_.switches.end() - 1;
+      }
+      for (size_t i = 0; i < field->bits.size(); ++i) {
+        const int bit = field->bits[i];
+        const uint8_t bitValue = (*digits)[i] == '1' ? 1 : 0;
+        BitSource& source = Source(found->bits.number, static_cast<size_t>(bit - 1));
+        if (!source.key.empty() && source.value != bitValue) {
+          Bad(key, "asks for bit " + std::to_string(bit) + " of switch " +
+                       std::to_string(field->switchNumber) + " to be " + std::to_string(bitValue) +
+                       ", but " + source.key + " asks for " + std::to_string(source.value));
+        }
+        source = {key, bitValue};
+        found->bits.bits[bit - 1] = bitValue;
+      }
+      found->fields.push_back({*field, value.get<std::string>()});
+    }
+  }
+
   std::vector<WantedSwitch>::iterator Find(uint8_t number) {
     return std::find_if(profile_.switches.begin(), profile_.switches.end(),
                         [number](const WantedSwitch& s) { return s.bits.number == number; });
@@ -261,6 +373,8 @@ class SwitchFileReader {
   BitSource& Source(uint8_t number, size_t bit) { return sources_[number][bit]; }
 
   const UserFile& file_;
+  const std::string modelOption_;
+  const bool upload_;
   bool backup_ = false;
   Profile profile_;
   std::map<uint8_t, std::array<BitSource, 8>> sources_;
@@ -268,17 +382,47 @@ class SwitchFileReader {
 
 }  // namespace
 
-Profile ReadSwitchFile(const UserFile& file, const std::string& content) {
-  return SwitchFileReader(file).Read(content);
+Profile ReadSwitchFile(const UserFile& file, const std::string& content,
+                       const std::string& modelOption) {
+  return SwitchFileReader(file, modelOption).Read(content);
 }
 
-Profile LoadProfile(const std::string& path) {
+Profile LoadProfile(const std::string& path, const std::string& modelOption) {
   const UserFile file{path, "profile"};
-  return ReadSwitchFile(file, file.Read());
+  return ReadSwitchFile(file, file.Read(), modelOption);
 }
 
-Profile ParseProfileText(const std::string& content, const std::string& name) {
-  return ReadSwitchFile(UserFile{name, "profile"}, content);
+Profile ParseProfileText(const std::string& content, const std::string& name,
+                         const std::string& modelOption) {
+  const UserFile file{name, "profile"};
+  return SwitchFileReader(file, modelOption, true).Read(content);
+}
+
+Profile DefaultsProfile(const Model& model) {
+  Profile profile;
+  profile.path = model.file;
+  profile.format = kProfileFormat;
+  profile.model = model.id;
+  profile.heading = "Model " + model.id + " (" + model.name + "): factory defaults";
+  for (const auto& field : model.fields) {
+    if (field.readOnly || field.defaultValue.empty()) continue;
+    auto found =
+        std::find_if(profile.switches.begin(), profile.switches.end(),
+                     [&](const WantedSwitch& s) { return s.bits.number == field.switchNumber; });
+    if (found == profile.switches.end()) {
+      WantedSwitch added{};
+      added.bits.number = static_cast<uint8_t>(field.switchNumber);
+      std::fill(std::begin(added.bits.bits), std::end(added.bits.bits), PRNCFG_BIT_KEEP);
+      profile.switches.push_back(added);
+      found = profile.switches.end() - 1;
+    }
+    const std::string digits = *field.DigitsOf(field.defaultValue);
+    for (size_t i = 0; i < field.bits.size(); ++i) {
+      found->bits.bits[field.bits[i] - 1] = digits[i] == '1' ? 1 : 0;
+    }
+    found->fields.push_back({field, field.defaultValue});
+  }
+  return profile;
 }
 
 }  // namespace prncfg::cli

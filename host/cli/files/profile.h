@@ -9,7 +9,9 @@
 //       {"number": 5, "bits": "22222122", "description": "Paper handling",
 //        "bitDescriptions": {"3": "Cut after each receipt"}}
 //     ],
-//     "settings": {"switch8Bit1": "on"}
+//     "settings": {"switch8Bit1": "on"},
+//     "model": "counter-80",
+//     "fields": {"paperWidth": "58 mm"}
 //   }
 //
 // A backup file ("format": "prncfg-switches") is a profile too: it wants every
@@ -25,12 +27,19 @@
 #include <vector>
 
 #include "cli/files/user_file.h"
+#include "cli/printer/field_values.h"
 #include "cli/printer/setting_arguments.h"
 
 namespace prncfg::cli {
 
 constexpr const char* kProfileFormat = "prncfg-profile";
 constexpr int kProfileVersion = 1;
+
+// A field a profile wants, with the value it wants.
+struct WantedField {
+  ModelField field;
+  std::string value;
+};
 
 // What a profile wants of one switch.
 struct WantedSwitch {
@@ -42,6 +51,8 @@ struct WantedSwitch {
   // The named option that wants each bit (index 0 is bit 1), if any; shown
   // beside the bit when it has no description.
   std::array<const PrncfgOption*, 8> options{};
+  // The fields of this switch the profile names, in its order.
+  std::vector<WantedField> fields;
 };
 
 struct Profile {
@@ -53,6 +64,9 @@ struct Profile {
   std::string format;                  // kProfileFormat or kBackupFormat
   std::string description;             // empty when none
   std::vector<WantedSwitch> switches;  // in the order they are first named
+  std::string model;                   // the model its fields are of; empty when none
+  // The report's first line when not "Profile PATH" (reset's defaults).
+  std::string heading;
 };
 
 // Reads and checks a file of either format, `file` naming it in messages
@@ -66,13 +80,23 @@ struct Profile {
 // and keys it does not know at its top are ignored, so that files of later
 // versions read; a profile may also leave bits (2), and refuses any key it
 // does not know, so that a misspelt key is never silently ignored.
-Profile ReadSwitchFile(const UserFile& file, const std::string& content);
+// A profile's "fields" need a model: its "model" or `modelOption` (--model);
+// two different ones are refused, naming both. A field and a switches entry
+// or a settings option that want different values of one bit are refused.
+Profile ReadSwitchFile(const UserFile& file, const std::string& content,
+                       const std::string& modelOption = "");
 
 // The profile at `path` ("-": standard input), of either format.
-Profile LoadProfile(const std::string& path);
+Profile LoadProfile(const std::string& path, const std::string& modelOption = "");
 
-// The same for a profile's text; `name` stands for the file in messages and
-// in Profile::path.
-Profile ParseProfileText(const std::string& content, const std::string& name);
+// The same for a profile's text that was sent, not a file (the screen's
+// uploads): `name` stands for the file in messages and in Profile::path, and
+// a "model" may only be an id, never a file to open.
+Profile ParseProfileText(const std::string& content, const std::string& name,
+                         const std::string& modelOption = "");
+
+// The model's factory defaults as a profile: every writable field that has a
+// default, for `prncfg reset`.
+Profile DefaultsProfile(const Model& model);
 
 }  // namespace prncfg::cli

@@ -21,6 +21,8 @@ struct GlobalOptions {
   bool json = false;
   bool trace = false;
   bool quiet = false;
+  // --model: a model id or file (files/model_file.h); empty when not given.
+  std::string model;
   // True when --port was given, not taken from its default.
   bool portGiven = false;
   // Told of every progress report of the library, beside the bar.

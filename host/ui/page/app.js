@@ -10,6 +10,7 @@ const state = {
   options: [],         // the sixteen options: name, switch, bit, inverted
   file: null,          // the restore or profile file being previewed: {name, text}
   portChosen: false,
+  fields: null,        // the chosen model's fields (GET /api/models), or null
   busy: false,         // an operation runs: every control waits for it
 };
 
@@ -113,13 +114,44 @@ function hexOf(bits) {
   return parseInt(bits, 2).toString(16).padStart(2, "0");
 }
 
-// The changes as lines "switch 5 bit 3: 0 → 1".
+// The model's field that a bit belongs to, or undefined.
+function fieldOf(number, bit) {
+  return (state.fields || []).find((f) => f.switch === number && f.bits.includes(bit));
+}
+
+// A field's digits in a switch's bits, in the order of its bits.
+function digitsOf(field, bits) {
+  return field.bits.map((bit) => bitOf(bits, bit)).join("");
+}
+
+// The field's value as the model names it; a pattern no choice names is
+// "unknown (DIGITS)", as the utility says.
+function fieldValue(field, bits) {
+  const digits = digitsOf(field, bits);
+  const known = field.values.find((v) => v.digits === digits);
+  return known ? known.value : "unknown (" + digits + ")";
+}
+
+function withDigits(bits, field, digits) {
+  field.bits.forEach((bit, i) => { bits = withBit(bits, bit, digits[i]); });
+  return bits;
+}
+
+// The changes: a field's as "Paper width: 80 mm → 58 mm", every other bit
+// as "switch 5 bit 3: 0 → 1".
 function changes() {
   const lines = [];
   for (const [number, bits] of state.printer) {
     const wanted = state.wanted.get(number);
+    const spoken = new Set();
     for (let bit = 1; bit <= 8; ++bit) {
-      if (bitOf(wanted, bit) !== bitOf(bits, bit)) {
+      if (bitOf(wanted, bit) === bitOf(bits, bit)) continue;
+      const field = fieldOf(number, bit);
+      if (field) {
+        if (spoken.has(field)) continue;
+        spoken.add(field);
+        lines.push({ field, from: fieldValue(field, bits), to: fieldValue(field, wanted) });
+      } else {
         lines.push({ number, bit, from: bitOf(bits, bit), to: bitOf(wanted, bit) });
       }
     }
@@ -128,6 +160,7 @@ function changes() {
 }
 
 function changeText(c) {
+  if (c.field) return c.field.label + ": " + c.from + " \u2192 " + c.to;
   return "switch " + c.number + " bit " + c.bit + ": " + c.from + " \u2192 " + c.to;
 }
 
@@ -160,7 +193,9 @@ function renderGrid() {
       const box = document.createElement("input");
       box.type = "checkbox";
       box.id = "bit-" + number + "-" + bit;
-      box.title = "switch " + number + " bit " + bit;
+      // Pointing at a bit names its field.
+      const field = fieldOf(number, bit);
+      box.title = "switch " + number + " bit " + bit + (field ? ": " + field.label : "");
       box.checked = bitOf(wanted, bit) === "1";
       box.disabled = state.busy;
       if (bitOf(wanted, bit) !== bitOf(bits, bit)) cell.className = "pending";
@@ -202,6 +237,86 @@ function renderSettings() {
   }
 }
 
+// Each field of the chosen model beside the grid: a flag as a check box,
+// choices as a list, the default marked, a read-only field disabled and a
+// pattern no choice names shown as such. A change flips the field's bits in
+// the pending changes.
+function renderFields() {
+  const section = $("fields-section");
+  section.hidden = !state.fields || !state.portChosen;
+  $("defaults").hidden = section.hidden;
+  const body = $("fields").tBodies[0];
+  body.replaceChildren();
+  if (section.hidden) return;
+  for (const field of state.fields) {
+    const wanted = state.wanted.get(field.switch);
+    if (wanted === undefined) continue;
+    const row = body.insertRow();
+    row.id = "field-row-" + field.name;
+    const name = row.insertCell();
+    name.textContent = field.label;
+    name.title = field.name + (field.description ? ": " + field.description : "");
+    const value = fieldValue(field, wanted);
+    const cell = row.insertCell();
+    if (digitsOf(field, wanted) !== digitsOf(field, state.printer.get(field.switch))) {
+      cell.className = "pending";
+    }
+    let control;
+    if (field.flag) {
+      control = document.createElement("input");
+      control.type = "checkbox";
+      control.checked = value === "on";
+      control.addEventListener("change", () => {
+        const digits = field.values.find((v) => v.value === (control.checked ? "on" : "off")).digits;
+        state.wanted.set(field.switch, withDigits(state.wanted.get(field.switch), field, digits));
+        render();
+      });
+    } else {
+      control = document.createElement("select");
+      for (const choice of field.values) {
+        const option = document.createElement("option");
+        option.value = choice.digits;
+        option.textContent = choice.value + (choice.value === field.default ? " (default)" : "");
+        control.append(option);
+      }
+      if (value.startsWith("unknown (")) {
+        const option = document.createElement("option");
+        option.value = digitsOf(field, wanted);
+        option.textContent = value;
+        option.disabled = true;
+        control.append(option);
+      }
+      control.value = digitsOf(field, wanted);
+      control.addEventListener("change", () => {
+        state.wanted.set(field.switch, withDigits(state.wanted.get(field.switch), field,
+                                                  control.value));
+        render();
+      });
+    }
+    control.id = "field-" + field.name;
+    control.disabled = field.readOnly || state.busy;
+    if (field.readOnly) control.title = "read-only: shown, never written";
+    cell.append(control);
+    const fallback = row.insertCell();
+    fallback.textContent = field.default === null ? "" : field.default;
+    if (field.default !== null && field.default === value) fallback.className = "at-default";
+    row.insertCell().textContent = field.switch + "." + field.bits.join(",");
+  }
+}
+
+// Factory defaults: every writable field that has a default, staged as
+// pending changes; nothing is written before Write.
+function stageDefaults() {
+  for (const field of state.fields || []) {
+    if (field.readOnly || field.default === null) continue;
+    const bits = state.wanted.get(field.switch);
+    if (bits === undefined) continue;
+    const digits = field.values.find((v) => v.value === field.default).digits;
+    state.wanted.set(field.switch, withDigits(bits, field, digits));
+  }
+  render();
+}
+
 function renderDiff() {
   const list = $("diff");
   list.replaceChildren();
@@ -238,6 +353,7 @@ function render() {
   $("switches-title").textContent = "Memory switches " + state.switches;
   renderGrid();
   renderSettings();
+  renderFields();
   renderDiff();
   renderControls();
 }
@@ -286,13 +402,22 @@ function applyPath(name, check) {
   return "/api/apply?" + (check ? "check=1&" : "") + "name=" + encodeURIComponent(name);
 }
 
-// The preview's lines: each changed bit, with the descriptions the file
-// gives for the switch and the bit.
+// The preview's lines: each changed field of a profile's, then each other
+// changed bit, with the descriptions the file gives for the switch and the
+// bit.
 function previewLines(doc) {
   const lines = [];
+  // A profile's fields speak for their bits.
+  const spoken = new Set();
+  for (const f of doc.fields || []) {
+    if (!f.changed) continue;
+    f.bits.forEach((bit) => spoken.add(f.switch + "." + bit));
+    lines.push(changeText({ field: f, from: f.before, to: f.after }));
+  }
   for (const s of doc.switches) {
     const bitNotes = s.bitDescriptions || {};
     for (const bit of s.bits) {
+      if (spoken.has(s.number + "." + bit)) continue;
       let text = changeText({ number: s.number, bit, from: bitOf(s.before, bit),
         to: bitOf(s.after, bit) });
       const notes = [s.description, bitNotes[String(bit)]].filter(Boolean);
@@ -397,6 +522,37 @@ async function loadPorts() {
   state.portChosen = doc.current !== null;
 }
 
+async function loadModels() {
+  const doc = await call("/api/models");
+  const select = $("model");
+  select.replaceChildren();
+  if (doc.current === null) {
+    const none = document.createElement("option");
+    none.textContent = doc.models.length ? "No model\u2026" : "No model found";
+    none.value = "";
+    select.append(none);
+  }
+  for (const model of doc.models) {
+    const option = document.createElement("option");
+    option.value = String(model.index);
+    option.textContent = model.name + " (" + model.model + ")";
+    option.title = model.file;
+    select.append(option);
+  }
+  select.value = doc.current === null ? "" : String(doc.current);
+  state.fields = doc.fields;
+  $("fields-title").textContent = doc.current === null ? "Fields"
+    : "Fields of " + doc.models[doc.current].name;
+}
+
+async function chooseModel() {
+  const value = $("model").value;
+  if (value === "") return;
+  await post("/api/model", JSON.stringify({ index: Number(value) }));
+  await loadModels();
+  render();
+}
+
 async function choosePort() {
   const value = $("port").value;
   if (value === "") return;
@@ -424,6 +580,7 @@ async function chooseSwitches() {
 
 async function start() {
   state.options = (await call("/api/options")).options;
+  await loadModels();
   await loadPorts();
   render();
   if (state.portChosen) await readPrinter();
@@ -431,6 +588,8 @@ async function start() {
 
 document.addEventListener("DOMContentLoaded", () => {
   $("port").addEventListener("change", guarded(choosePort));
+  $("model").addEventListener("change", guarded(chooseModel));
+  $("defaults").addEventListener("click", stageDefaults);
   $("switch-range").addEventListener("change", guarded(chooseSwitches));
   $("reload").addEventListener("click", guarded(readPrinter));
   $("write").addEventListener("click", guarded(writeChanges));

@@ -8,6 +8,11 @@
         printer.get_settings(["switch5Bit3"])    # {"switch5Bit3": True}; no argument: all sixteen
         printer.set_settings({"switch5Bit3": True})
 
+    with prncfg.open("sim:", model="virtual") as printer:   # a model file's names
+        printer.get_fields(["paperWidth"])       # {"paperWidth": "58 mm"}
+        printer.set_fields({"paperWidth": "80 mm"})
+    prncfg.models()                              # every model on the search path
+
 The package calls libprncfg and libprncfg-port through ctypes. They are found
 beside the package when bundled with it, else where the system keeps shared
 libraries; PRNCFG_LIBRARY and PRNCFG_PORT_LIBRARY name other files.
@@ -16,12 +21,16 @@ libraries; PRNCFG_LIBRARY and PRNCFG_PORT_LIBRARY name other files.
 from ._generated import VERSION as __version__
 from ._values import OPTION_NAMES
 from .errors import Error, LibraryError, PortError, PrinterError, ReadBackError
+from .model_files import Field, Model, ModelError, load_model, models
 from .ports import SerialPort, SocketPort
 from .printer import Printer, open
 
 __all__ = [
     "Error",
+    "Field",
     "LibraryError",
+    "Model",
+    "ModelError",
     "OPTION_NAMES",
     "PortError",
     "Printer",
@@ -30,5 +39,7 @@ __all__ = [
     "SerialPort",
     "SocketPort",
     "__version__",
+    "load_model",
+    "models",
     "open",
 ]

@@ -6,7 +6,7 @@ import _thread
 import ctypes
 import weakref
 
-from . import _generated, _library, _values
+from . import _generated, _library, _values, model_files
 from ._bridge import PortBridge
 from .errors import Error, PortError, PrinterError, ReadBackError
 
@@ -138,15 +138,17 @@ class Printer:
     """
 
     def __init__(self, port: Any, timeout_ms: int = 2000,
-                 progress: Optional[ProgressHandler] = None) -> None:
+                 progress: Optional[ProgressHandler] = None, model: Any = None) -> None:
         timeout_ms = _values.timeout(timeout_ms)
         progress = _check_progress(progress)
+        self._model = None if model is None else model_files.load_model(model)
         bridge = PortBridge(port, timeout_ms)
         self._start(ctypes.pointer(bridge.record), bridge, None, None, timeout_ms, progress)
 
     @classmethod
     def _over_port_library(cls, uri: str, timeout_ms: int,
-                           progress: Optional[ProgressHandler]) -> "Printer":
+                           progress: Optional[ProgressHandler],
+                           model: Optional[model_files.Model] = None) -> "Printer":
         port_library = _library.port()
         handle = ctypes.c_void_p()
         message = ctypes.create_string_buffer(_MESSAGE_SIZE)
@@ -155,6 +157,7 @@ class Printer:
         if result != _OK:
             raise PortError(result, message.value.decode("utf-8", "replace"))
         printer = cls.__new__(cls)
+        printer._model = model
         try:
             printer._start(port_library.PrncfgPortRecord(handle), None, port_library, handle,
                            timeout_ms, progress)
@@ -468,8 +471,52 @@ class Printer:
             raise handler_error
 
 
+    @property
+    def model(self) -> Optional["model_files.Model"]:
+        """The model the Printer was opened with, or None."""
+        return _fields_of(self)
+
+    def get_fields(self, names: Optional[Iterable[str]] = None) -> Dict[str, str]:
+        """Reads the model's fields by name.
+
+        Args:
+            names: field names of the model, e.g. ``["paperWidth"]``; None
+                reads every field.
+
+        Returns:
+            Name to value as the model names it, e.g. ``{"paperWidth": "80 mm"}``;
+            a bit pattern no choice names is ``"unknown (DIGITS)"``.
+
+        Raises:
+            ValueError: no model, or a name the model does not have (the
+                error suggests the nearest); nothing is sent.
+            PrinterError: the library's result.
+        """
+        fields = model_files.field_names(_fields_of(self), names)
+        switches = self.read_switches(sorted({field.switch for field in fields}))
+        return model_files.read_fields(fields, switches)
+
+    def set_fields(self, values: Mapping[str, str]) -> None:
+        """Writes fields in one set command; every other bit is left as it is.
+
+        Args:
+            values: field name to one of its values, as the model spells it,
+                e.g. ``{"paperWidth": "58 mm", "buzzer": "on"}``.
+
+        Raises:
+            TypeError, ValueError: no model, an unknown field, a value the
+                field does not take (the message lists its values), or a
+                read-only field; nothing is sent.
+            PrinterError: the library's result.
+        """
+        self.write_switches(model_files.field_writes(_fields_of(self), values))
+
+def _fields_of(printer: Printer) -> Any:
+    return getattr(printer, "_model", None)
+
+
 def open(uri: str, timeout_ms: int = 2000,
-         progress: Optional[ProgressHandler] = None) -> Printer:
+         progress: Optional[ProgressHandler] = None, model: Any = None) -> Printer:
     """Opens the printer that a port URI names, as ``prncfg --port`` does.
 
     Args:
@@ -478,12 +525,17 @@ def open(uri: str, timeout_ms: int = 2000,
         timeout_ms: how long a silent printer is waited for, 1 to 600000
             milliseconds; a TCP connection must also be made within it.
         progress: called with each progress report, 0 to 100.
+        model: the printer's model, for :meth:`Printer.get_fields` and
+            :meth:`Printer.set_fields`: a model id on the model search path,
+            a model file's path, or a :class:`prncfg.model_files.Model`.
 
     Returns:
         An open :class:`Printer`; use it in a ``with`` block or close it.
 
     Raises:
         TypeError, ValueError: a bad argument.
+        ModelError: the model file is refused (the file, the field and the
+            reason), or no model folder holds the id; the port is not opened.
         PortError: the port could not be opened (its code and message).
         LibraryError: libprncfg or libprncfg-port was not found.
     """
@@ -491,4 +543,7 @@ def open(uri: str, timeout_ms: int = 2000,
         raise TypeError("uri is a str such as 'tcp:192.168.1.50', not %s" % type(uri).__name__)
     if "\0" in uri:
         raise ValueError("uri holds a NUL character")
-    return Printer._over_port_library(uri, _values.timeout(timeout_ms), _check_progress(progress))
+    timeout_ms = _values.timeout(timeout_ms)
+    progress = _check_progress(progress)
+    chosen = None if model is None else model_files.load_model(model)
+    return Printer._over_port_library(uri, timeout_ms, progress, chosen)

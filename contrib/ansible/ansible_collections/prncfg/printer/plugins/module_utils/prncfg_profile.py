@@ -1,5 +1,5 @@
 # The profile that prncfg apply takes, made from a task's switches and
-# settings, for the modules that apply one (switches, fleet): every argument
+# settings (and, for switches, a model's fields), for the modules that apply one (switches, fleet): every argument
 # checked before prncfg runs, and prncfg's messages about the profile told in
 # the task's own words.
 from __future__ import absolute_import, division, print_function
@@ -16,9 +16,13 @@ from ansible_collections.prncfg.printer.plugins.module_utils.prncfg_cli import o
 BITS = re.compile(r"[012]{8}")
 
 
-def profile_argument_spec():
-    """The switches and settings options, documented in each module."""
-    return dict(switches=dict(type="dict"), settings=dict(type="dict"))
+def profile_argument_spec(fields=False):
+    """The switches and settings options, documented in each module; with
+    fields, also a model and its fields."""
+    spec = dict(switches=dict(type="dict"), settings=dict(type="dict"))
+    if fields:
+        spec.update(model=dict(type="str"), fields=dict(type="dict"))
+    return spec
 
 
 def switch_number(module, key):
@@ -33,8 +37,12 @@ def build_profile(module):
     profile's order, or a module failure for a bad argument."""
     switches = module.params["switches"] or {}
     settings = module.params["settings"] or {}
-    if not switches and not settings:
-        module.fail_json(msg="Give switches, settings or both: the task wants nothing.")
+    fields = module.params.get("fields") or {}
+    if not switches and not settings and not fields:
+        module.fail_json(msg="Give switches, settings%s: the task wants nothing."
+                         % (", fields or several" if "fields" in module.params else " or both"))
+    if fields and not module.params.get("model"):
+        module.fail_json(msg="fields need a model: give model, a model id or a model file.")
     entries = {}
     keys = {}
     for key, bits in switches.items():
@@ -66,6 +74,10 @@ def build_profile(module):
         profile["switches"] = [{"number": n, "bits": entries[n]} for n in sorted(entries)]
     if options:
         profile["settings"] = options
+    if fields:
+        # YAML reads on and off unquoted as booleans: a flag's values.
+        profile["fields"] = {str(name): ("on" if value else "off") if isinstance(value, bool)
+                             else str(value) for name, value in fields.items()}
     return profile, [keys[n] for n in sorted(entries)]
 
 

@@ -31,6 +31,12 @@ options:
       - All sixteen when not given; an empty list reads no option.
     type: list
     elements: str
+  model:
+    description:
+      - The printer's model - a model id that C(prncfg models) lists on the
+        managed machine, or the path of a model file there. Its fields are
+        read too and returned as I(fields).
+    type: str
 extends_documentation_fragment:
   - prncfg.printer.connection
   - ansible.builtin.action_common_attributes
@@ -65,6 +71,17 @@ EXAMPLES = r"""
     settings: [switch5Bit3]
   register: cutter
 
+- name: The fields of the printer's model
+  prncfg.printer.info:
+    port: tcp:192.168.1.50
+    model: counter-80
+    settings: []
+  register: counter
+
+- name: Stop when the paper is not 80 mm
+  ansible.builtin.assert:
+    that: counter.fields.paperWidth == "80 mm"
+
 - name: Stop when the cutter option is off
   ansible.builtin.assert:
     that: cutter.settings.switch5Bit3
@@ -81,6 +98,13 @@ settings:
   returned: success
   type: dict
   sample: {"switch5Bit3": true, "switch8Bit1Inverted": false}
+fields:
+  description:
+    - Each field of I(model) with its value as the model names it; a bit
+      pattern no choice names is C(unknown (DIGITS)).
+  returned: success, when I(model) is given
+  type: dict
+  sample: {"paperWidth": "80 mm", "autoCut": "on"}
 rc:
   description:
     - prncfg's exit status; 1 for a printer or port failure, 2 for an argument
@@ -107,6 +131,7 @@ def run_module():
     module = connection_module(
         switches=dict(type="list", elements="int"),
         settings=dict(type="list", elements="str"),
+        model=dict(type="str"),
     )
     numbers = module.params["switches"]
     for number in numbers or []:
@@ -116,15 +141,27 @@ def run_module():
         module.fail_json(
             msg="switches: give at least one switch number, or leave it out for 1 to 8.")
 
-    # Options first: prncfg refuses an unknown name before it opens the port,
-    # so a misspelt name fails the task before the printer is asked anything.
+    # The model and the options first: prncfg refuses an unknown model or
+    # name before it opens the port, so a mistake fails the task before the
+    # printer is asked anything.
+    model = module.params["model"]
+    if model:
+        run_prncfg(module, ["models", "show", model])
     names = module.params["settings"]
     settings = {}
     if names is None or names:
         settings = run_prncfg(module, ["settings", "get"] + list(names or []))["settings"]
+    fields = None
+    if model:
+        # Every field, wherever its switch: fields get reads the model's own.
+        doc = run_prncfg(module, ["--model", model, "fields", "get"])
+        fields = {f["name"]: f["value"] for f in doc["fields"]}
     read = run_prncfg(module, ["read"] + [str(n) for n in numbers or []])
-    module.exit_json(changed=False, settings=settings,
-                     switches={str(s["number"]): s["bits"] for s in read["switches"]})
+    result = dict(changed=False, settings=settings,
+                  switches={str(s["number"]): s["bits"] for s in read["switches"]})
+    if fields is not None:
+        result["fields"] = fields
+    module.exit_json(**result)
 
 
 def main():

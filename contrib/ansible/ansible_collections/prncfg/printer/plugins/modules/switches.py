@@ -39,6 +39,23 @@ options:
       - Each option is one switch bit; an option may agree with what
         I(switches) or another option ask of its bit, never contradict it.
     type: dict
+  model:
+    description:
+      - The printer's model, for I(fields) - a model id that C(prncfg models)
+        lists on the managed machine (for example C(virtual), or a model file
+        of the user's in C(~/.config/prncfg/models)), or the path of a model
+        file there.
+    type: str
+  fields:
+    description:
+      - The wanted fields of I(model), by the names its model file gives
+        them, each with one of its values exactly as the model spells it
+        (C(paperWidth) C("58 mm")); a flag is on or off (C(true)/C(false)
+        too).
+      - Each field is its bits; a field may agree with what I(switches),
+        I(settings) or another field ask of a bit, never contradict it. A
+        read-only field is refused.
+    type: dict
   backup:
     description:
       - A file on the managed machine to which the touched switches are saved,
@@ -63,7 +80,9 @@ attributes:
   platform:
     platforms: posix
 notes:
-  - One of I(switches) and I(settings) is required; both may be given.
+  - One of I(switches), I(settings) and I(fields) is required; any of them
+    may be given together.
+  - I(fields) needs I(model).
   - A printer serves one connection at a time, so two tasks must not reach
     the same printer at once.
 seealso:
@@ -91,6 +110,14 @@ EXAMPLES = r"""
     backup: /var/backups/printer-switches.json
   register: printer
 
+- name: A field of the printer's model, by the names of its model file
+  prncfg.printer.switches:
+    port: tcp:192.168.1.50
+    model: counter-80
+    fields:
+      paperWidth: "58 mm"
+      autoCut: true
+
 - name: Say what changed
   ansible.builtin.debug:
     msg: "switch 5 went from {{ printer.before['5'] }} to {{ printer.after['5'] }}"
@@ -117,6 +144,13 @@ changed_switches:
   type: list
   elements: int
   sample: [1, 5, 8]
+fields:
+  description:
+    - Each field of I(fields) with its value before and after (in check
+      mode, as it would be), and whether it changed.
+  returned: success, when I(fields) is given
+  type: dict
+  sample: {"paperWidth": {"before": "80 mm", "after": "58 mm", "changed": true}}
 backup_file:
   description: The backup file written before the change (I(backup), or its timestamped name when that file existed).
   returned: when I(backup) is given and something changed
@@ -171,10 +205,13 @@ def diff_text(bits):
 
 
 def run_module():
-    module = connection_module(backup=dict(type="path"), **profile_argument_spec())
+    module = connection_module(backup=dict(type="path"), **profile_argument_spec(fields=True))
     path, task_words = write_profile(module)
 
-    args = ["apply", path]
+    # The model on prncfg's command line, so that a model file is found from
+    # where the task names it, not from the temporary profile's folder.
+    args = ["--model", module.params["model"]] if module.params["model"] else []
+    args += ["apply", path]
     if module.check_mode:
         args.append("--check")
     elif module.params["backup"]:
@@ -189,6 +226,9 @@ def run_module():
         after=after,
         changed_switches=[s["number"] for s in doc["switches"] if s["changed"]],
     )
+    if doc.get("fields"):
+        result["fields"] = {f["name"]: dict(before=f["before"], after=f["after"],
+                                            changed=f["changed"]) for f in doc["fields"]}
     if doc.get("backup"):
         result["backup_file"] = doc["backup"]
     if module._diff:
