@@ -368,6 +368,7 @@ class HostileLoad(unittest.TestCase):
         self.screen = Screen(port="sim:" + os.path.join(self.folder.name, "small.json"),
                              preexec=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
                                                                 (128, hard)))
+        self.addCleanup(self.screen.close)
         self.flood(300, b"")
         # Within the time a header may take: no idle connection had to time
         # out to make room.
