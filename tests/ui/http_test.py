@@ -524,9 +524,14 @@ class Models(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.saved = {name: os.environ.get(name) for name in ("XDG_CONFIG_HOME", "PRNCFG_MODEL_PATH")}
-        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
-        os.environ.pop("PRNCFG_MODEL_PATH", None)
         models = os.path.join(self.folder.name, "config", "prncfg", "models")
+        if under_wrapper():
+            # prncfg.exe's own folder of the user is under %APPDATA%, which
+            # Wine sets for itself: the user's models come by the search path.
+            os.environ["PRNCFG_MODEL_PATH"] = models
+        else:
+            os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
+            os.environ.pop("PRNCFG_MODEL_PATH", None)
         os.makedirs(models)
         with open(os.path.join(models, "counter.json"), "w", encoding="utf-8") as f:
             json.dump({"format": "prncfg-model", "version": 1, "model": "counter", "name": "Ours",
