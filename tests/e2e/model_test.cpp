@@ -261,6 +261,29 @@ TEST(ModelSearchPath, AUsersFileOverridesTheShippedOneAndABrokenOneIsListed) {
   EXPECT_NE(applied.out.find("Cutter: on -> off"), std::string::npos) << applied.out;
 }
 
+// reset has no profile: its report and its read-back complaint speak of the
+// model whose defaults it wants.
+TEST(Reset, SpeaksOfTheModelNotOfAProfile) {
+  TempDir dir;
+  ModelEnvironment models(dir);
+  const std::string state = dir.File("state.json");
+  RunResult result = RunProgram(
+      kCli, {"--port", "sim:" + state + "?model=virtual", "--model", "virtual", "reset"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Nothing to change: the printer already holds what the model "
+                            "virtual wants."),
+            std::string::npos)
+      << result.out;
+
+  result = RunProgram(kCli, {"--port", "sim:" + dir.File("off.json") + "?ignore-set", "--model",
+                             "virtual", "reset"});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("switch 1 reads 00000000 where the model virtual wants 22222012"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("profile"), std::string::npos) << result.err;
+}
+
 TEST(ModelsShow, MapsEverySwitchBitByBit) {
   TempDir dir;
   ModelEnvironment models(dir);

@@ -149,7 +149,7 @@ std::string ReportText(const Profile& profile, const std::vector<Outcome>& outco
   const size_t changed = ChangedCount(outcomes);
   if (!backup.empty()) text += "Saved the switches' previous bits to " + backup + ".\n";
   if (changed == 0) {
-    text += "Nothing to change: the printer already holds what the profile wants.\n";
+    text += "Nothing to change: the printer already holds what " + profile.wantedBy + " wants.\n";
   } else if (check) {
     text += std::to_string(changed) + " of " + SwitchCount(outcomes.size()) +
             " would change (--check: nothing was sent).\n";

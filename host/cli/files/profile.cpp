@@ -404,6 +404,7 @@ Profile DefaultsProfile(const Model& model) {
   profile.format = kProfileFormat;
   profile.model = model.id;
   profile.heading = "Model " + model.id + " (" + model.name + "): factory defaults";
+  profile.wantedBy = "the model " + model.id;
   for (const auto& field : model.fields) {
     if (field.readOnly || field.defaultValue.empty()) continue;
     auto found =
