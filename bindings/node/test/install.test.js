@@ -15,8 +15,10 @@ const { cleanup, prncfg, scaled, scratch, startSim } = require("./support.js");
 const README_URI = "tcp:192.168.1.50";
 const INSTALL = path.join(__dirname, "..", "tools", "npm-install.sh");
 
-function readmeExample() {
-  const readme = fs.readFileSync(path.join(__dirname, "..", "README.md"), "utf8");
+// The first js block of a README, or of its section under HEADING.
+function readmeExample(readmePath = path.join(__dirname, "..", "README.md"), heading = null) {
+  let readme = fs.readFileSync(readmePath, "utf8");
+  if (heading) readme = readme.split(`\n${heading}\n`)[1];
   const code = readme.split("```js\n")[1].split("```")[0];
   assert.ok(code.includes(README_URI));
   return code;
@@ -78,4 +80,13 @@ test("npm installs the tarball and the README's example runs against prncfg-sim"
   const printer = await prncfg.open(uri);
   cleanup(t, () => printer.close());
   assert.deepEqual(await printer.readSwitches([5]), { 5: "00000100" });
+
+  // The project README's shorter example runs as it stands, as a CommonJS file.
+  const frontUri = await startSim(t, []);
+  const front = readmeExample(path.join(__dirname, "..", "..", "..", "README.md"), "## Node.js");
+  fs.writeFileSync(path.join(project, "front.js"), front.replace(README_URI, frontUri));
+  execFileSync(process.execPath, ["front.js"], options);
+  const frontPrinter = await prncfg.open(frontUri);
+  cleanup(t, () => frontPrinter.close());
+  assert.deepEqual(await frontPrinter.readSwitches([5]), { 5: "00000100" });
 });
