@@ -243,15 +243,18 @@ class Printer {
     return read;
   }
 
-  /** Reads back what a write sent: `sent` maps a switch to its 8 bit values (2 = not sent). */
-  async #readBack(sent) {
+  /**
+   * Reads back what a write sent: `sent` maps a switch to its 8 bit values (2 = not sent);
+   * `written` ("write" or "settings") words the error.
+   */
+  async #readBack(sent, written) {
     const numbers = Array.from(sent.keys());
     const held = await this.#read(numbers, true);
     for (const number of numbers) {
       const wanted = sent.get(number);
       const now = held[number];
       const took = wanted.every((value, index) => value === KEEP || String(value) === now[7 - index]);
-      if (!took) throw new ReadBackError(number, values.bitsText(wanted), now);
+      if (!took) throw new ReadBackError(number, values.bitsText(wanted), now, written);
     }
   }
 
@@ -296,7 +299,7 @@ class Printer {
     const records = recordsFor(numbers, writes.map(([, bits]) => bits));
     return this.#enqueue(async () => {
       this.#check(await this.#call("write", { records }), "write");
-      if (check) await this.#readBack(new Map(writes));
+      if (check) await this.#readBack(new Map(writes), "write");
     });
   }
 
@@ -368,7 +371,7 @@ class Printer {
     const inOrder = new Map(Array.from(sent.entries()).sort(([a], [b]) => a - b));
     return this.#enqueue(async () => {
       this.#check(await this.#call("set", { setting }), "write");
-      if (check) await this.#readBack(inOrder);
+      if (check) await this.#readBack(inOrder, "settings");
     });
   }
 

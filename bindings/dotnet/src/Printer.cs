@@ -502,7 +502,7 @@ namespace Prncfg
             {
                 inner = outcome.HandlerFailure.SourceException;
             }
-            throw new PrncfgException(outcome.Result, detail, entered || readBack, inUserMode, partial, inner);
+            throw new PrncfgException(outcome.Result, !write, detail, entered || readBack, inUserMode, partial, inner);
         }
 
         private static void ThrowHandlerFailure(ExceptionDispatchInfo handler)

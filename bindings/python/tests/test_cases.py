@@ -83,7 +83,7 @@ def expect(expected, run):
     for key, attribute in FLAGS.items():
         if key in error:
             assert getattr(got, attribute) is error[key], key
-    for key in ("code", "name", "switch", "sent", "held"):
+    for key in ("code", "name", "meaning", "switch", "sent", "held"):
         if key in error:
             assert getattr(got, key) == error[key], key
     if "partial" in error:

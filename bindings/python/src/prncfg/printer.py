@@ -282,7 +282,8 @@ class Printer:
                                                         outcome.port_failure)
                       + ("; " + detail if detail else ""))
         error = PrinterError(outcome.result, detail, may_have_changed=entered or read_back,
-                             may_be_in_user_setting_mode=in_user_mode, partial=partial)
+                             may_be_in_user_setting_mode=in_user_mode, partial=partial,
+                             read=not write)
         # As `raise error from cause`: the port's or the handler's exception.
         error.__cause__ = outcome.port_failure or outcome.progress_error
         error.__suppress_context__ = True

@@ -42,6 +42,12 @@ public final class Printer implements AutoCloseable {
   // printer has acknowledged user setting mode, and only 100 says it was ended.
   private static final int USER_MODE_ENTERED = 60;
   private static final int USER_MODE_ENDED = 100;
+  private static final String WRITE_NOT_HELD =
+      "The printer did not take the write: read back, its switches do not hold the bits sent"
+          + " (bits 8..1, 2 = left as it was).";
+  private static final String SETTINGS_NOT_HELD =
+      "The printer did not take the settings: read back, their switches do not hold the bits"
+          + " sent (bits 8..1, 2 = left as it was).";
   private static final String STILL_IN_USER_MODE =
       "The printer may still be in user setting mode; switch it off and on before using it.";
 
@@ -332,7 +338,7 @@ public final class Printer implements AutoCloseable {
       for (Map.Entry<Integer, byte[]> entry : writes.entrySet()) {
         sent.put(entry.getKey(), Values.bitsText(entry.getValue()));
       }
-      verifyHeld(sent);
+      verifyHeld(sent, WRITE_NOT_HELD);
     }
   }
 
@@ -426,7 +432,7 @@ public final class Printer implements AutoCloseable {
       for (Map.Entry<Integer, char[]> entry : sent.entrySet()) {
         texts.put(entry.getKey(), new String(entry.getValue()));
       }
-      verifyHeld(texts);
+      verifyHeld(texts, SETTINGS_NOT_HELD);
     }
   }
 
@@ -508,8 +514,9 @@ public final class Printer implements AutoCloseable {
     return bits;
   }
 
-  // Reads back what a write sent and throws when a switch holds other bits.
-  private void verifyHeld(Map<Integer, String> sent) {
+  // Reads back what a write sent and throws when a switch holds other bits;
+  // notHeld is the sentence for what was written.
+  private void verifyHeld(Map<Integer, String> sent, String notHeld) {
     int[] numbers = new int[sent.size()];
     int i = 0;
     for (int number : sent.keySet()) {
@@ -522,8 +529,8 @@ public final class Printer implements AutoCloseable {
       for (int c = 0; c < 8; ++c) {
         if (want.charAt(c) != '2' && want.charAt(c) != have.charAt(c)) {
           throw new ReadBackException(
-              "The printer did not take the write: read back, its switches do not hold the bits"
-                  + " sent (bits 8..1, 2 = left as it was). Switch "
+              notHeld
+                  + " Switch "
                   + entry.getKey()
                   + " holds "
                   + have
