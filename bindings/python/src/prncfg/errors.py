@@ -86,9 +86,9 @@ class PrinterError(Error):
             # a read has only the one.
             said = (_READ_REFUSED if read and self.name == "PRNCFG_ERR_PRINTER"
                     else self.meaning)
-            text = "%s (%s, %d)" % (said, self.name, code)
+            text = "%s (%s, %d)." % (said, self.name, code)
             if detail:
-                text += ": " + detail
+                text += " " + detail
         if may_be_in_user_setting_mode:
             text += " " + STILL_IN_USER_SETTING_MODE
         super().__init__(text)

@@ -117,7 +117,7 @@ class FaultsTest extends WithRig {
         assertThrows(PrinterException.class, () -> printer.writeSwitches(Map.of(9, "00000001")));
     assertEquals(-64, write.code());
     assertTrue(write.mayHaveChanged());
-    assertTrue(write.getMessage().contains("Switch 9"), write.getMessage());
+    assertTrue(write.getMessage().contains("switch 9 gave no answer when read back"), write.getMessage());
   }
 
   /** A SocketPort whose named method throws, or whose read claims more bytes than it has room for. */
