@@ -438,6 +438,7 @@ namespace Prncfg
             internal int Result;
             internal int Last;
             internal Exception PortFailure;
+            internal string FailedMethod;
             internal ExceptionDispatchInfo HandlerFailure;
         }
 
@@ -472,6 +473,7 @@ namespace Prncfg
                     running = false;
                 }
                 outcome.Last = lastPercent;
+                outcome.FailedMethod = managed != null ? managed.FailedMethod : null;
                 outcome.PortFailure = managed != null ? managed.TakeFailure() : null;
                 outcome.HandlerFailure = handlerFailure;
                 handlerFailure = null;
@@ -495,8 +497,8 @@ namespace Prncfg
             Exception inner = outcome.PortFailure;
             if (inner != null)
             {
-                detail = "The port threw " + inner.GetType().Name + ": " + inner.Message +
-                         (detail != null ? " " + detail : "");
+                detail = "The port's " + outcome.FailedMethod + " threw " + inner.GetType().Name + ": " +
+                         inner.Message + "." + (detail != null ? " " + detail : "");
             }
             else if (outcome.HandlerFailure != null)
             {
