@@ -12,7 +12,10 @@
 # printer spends sending the 8 replies (11 bytes of 10 bits each), prncfg.exe's
 # time and their ratio; and, to show where the rest goes, the time of the same
 # read from the built-in sim: (Wine's start of the program, the utility's own
-# work and its exit, with no line at all) and what is left per exchange.
+# work and its exit, with no line at all) and what is left for the one library
+# call. Last, a read of switches 1 to 16 against the read of 1 to 8: the
+# second eight exchanges' time in one process, start, open and the call's
+# own discard left out, against their wire time.
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
@@ -49,10 +52,9 @@ cleanup() {
 . "$(dirname "$0")/../scripts/wine-env"
 trap 'cleanup; prncfg_wine_cleanup' EXIT
 trap 'exit 130' INT TERM
-wineserver -p 2>/dev/null
-"$WINE64" wineboot >/dev/null 2>&1
+# scripts/wine-env has started the prefix's one wineserver and booted it.
 
-"$sim" --pty --baud "$baud" >"$work/sim.out" 2>"$work/sim.err" &
+"$sim" --pty --baud "$baud" --switches 16 >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 uri=
 for _ in $(seq 1 100); do
@@ -79,17 +81,23 @@ time_exe() {
 
 time_exe --port sim: read
 fixed_ms=$median
+time_exe --port "serial:COM12?baud=$baud" read $(seq 1 16)
+sixteen_ms=$median
 time_exe --port "serial:COM12?baud=$baud" read
 reply_ms=$(python3 -c "print(f'{8 * 11 * 10 / $baud * 1000:.2f}')")
-python3 - "$median" "$reply_ms" "$fixed_ms" "$all" "$exe" <<'PY'
+python3 - "$median" "$reply_ms" "$fixed_ms" "$all" "$exe" "$sixteen_ms" <<'PY'
 import sys
 total, reply, fixed = map(float, sys.argv[1:4])
-runs, exe = sys.argv[4], sys.argv[5]
+runs, exe, sixteen = sys.argv[4], sys.argv[5], float(sys.argv[6])
 rest = total - reply - fixed
 print(f"{exe} under Wine, read 1..8 over COM12 at 9600 baud ({runs.count(',') + 1} runs)")
 print(f"  the printer sends replies for {reply:.2f} ms (8 x 11 bytes x 10 bits)")
 print(f"  prncfg.exe read takes {total:.1f} ms (runs: {runs}); ratio {total / reply:.3f}")
 print(f"  of that, {fixed:.1f} ms is Wine starting the program, its own work and its exit")
-print(f"  (read on sim:), and {rest:.1f} ms is beyond the wire time for the 8 exchanges")
-print(f"  ({rest / 8:.2f} ms each); without the start, the ratio is {(total - fixed) / reply:.3f}")
+print(f"  (read on sim:), and {rest:.1f} ms is beyond the wire time for the one library call")
+print(f"  of 8 exchanges; without the start, the ratio is {(total - fixed) / reply:.3f}")
+more = sixteen - total
+print(f"  read 1..16 takes {sixteen:.1f} ms: switches 9..16 add {more:.1f} ms in the same process")
+print(f"  for {reply:.2f} ms on the wire, ratio {more / reply:.3f} "
+      f"({(more - reply) / 8:.2f} ms per exchange beyond the wire)")
 PY

@@ -118,7 +118,12 @@ PRNCFG_PORT_RESULT_TABLE PrncfgPortResultText kPrncfgPortResults[] = {
 /** At least this many ports can be open at once in one process. */
 #define PRNCFG_PORT_MAX_OPEN 32
 
-/** An open port; made by PrncfgPortOpen(), released by PrncfgPortClose(). */
+/**
+ * An open port; made by PrncfgPortOpen(), released by PrncfgPortClose().
+ * The handle is a token, not an address: a copy kept after the port was
+ * closed names no port, not even the one opened next, so PrncfgPortRecord()
+ * gives NULL for it and PrncfgPortClose() does nothing with it.
+ */
 typedef struct PrncfgPort PrncfgPort;
 
 /**
@@ -155,19 +160,26 @@ PRNCFG_PORT_API int32_t PRNCFG_CALL PrncfgPortOpen(const char *uri, uint32_t tim
 
 /**
  * The port record to hand to Initialize(), filled with this port's own
- * functions, valid until the port is closed. Each open port has its own
+ * functions, valid until the port is closed (see PrncfgPortClose() for the
+ * order of the two). Each open port has its own
  * functions, so several ports may be used at once, each from its own thread;
  * one port serves one caller at a time.
  *
- * @param port  An open port. NULL gives NULL.
+ * @param port  An open port. NULL, or a port since closed, gives NULL.
  * @return The record, or NULL.
  * @since 0.1
  */
 PRNCFG_PORT_API PortInterface *PRNCFG_CALL PrncfgPortRecord(PrncfgPort *port);
 
 /**
- * Closes the port, releases it and sets *port to NULL. Finalize the engines
- * made over its record first. NULL and a pointer to NULL are no-ops.
+ * Closes the port, releases it and sets *port to NULL. NULL, a pointer to
+ * NULL and the handle of a port already closed are no-ops.
+ *
+ * Finalize() every engine made over the port's record before closing the
+ * port. The record's functions take no context, so they belong to the
+ * port's place in this library rather than to the port: an engine left over
+ * a closed port's record cannot be told apart from one over the port opened
+ * next in that place, and would talk to that port's printer.
  *
  * @param port  Address of the variable that holds the port.
  * @since 0.1

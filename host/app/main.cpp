@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
   using namespace prncfg::app;
   using namespace prncfg::cli;
   ProtectStandardStreams();
-  WatchInterrupts();
   CommandLine commandLine;
   try {
     commandLine.Parse(argc, argv);
@@ -48,6 +47,10 @@ int main(int argc, char** argv) {
   try {
     const Command* command = FindCommand(name);
     if (command == nullptr) throw UsageError("'" + name + "' is not a command; see prncfg --help.");
+    // Before anything of the command, any thread of it included: the
+    // watcher's signal mask is inherited. --help, --version and a usage
+    // mistake end before it.
+    if (command->watchesInterrupts) WatchInterrupts();
     return command->run({global, commandLine.ValuesOf(name), output});
   } catch (const Failure& failure) {
     output.Error(failure);

@@ -15,7 +15,10 @@
 namespace {
 
 using prncfg::host::ConnectionError;
+using prncfg::port_library::HandleOf;
 using prncfg::port_library::ReleaseSlot;
+using prncfg::port_library::Slot;
+using prncfg::port_library::SlotOf;
 using prncfg::port_library::TakeSlot;
 
 // Copies text into message as far as it fits, NUL-terminated, without
@@ -55,7 +58,7 @@ constexpr char kNoMemory[] =
     "Not enough memory to open the port; close other programs and try again.";
 
 // Opens into a taken slot; returns the code and the message of a failure.
-int32_t OpenInto(PrncfgPort* slot, const char* uri, uint32_t timeoutMs, char* message,
+int32_t OpenInto(Slot* slot, const char* uri, uint32_t timeoutMs, char* message,
                  uint32_t messageSize) {
   try {
     prncfg::host::ConnectionOptions options;
@@ -96,7 +99,7 @@ PRNCFG_PORT_API int32_t PRNCFG_CALL PrncfgPortOpen(const char* uri, uint32_t tim
             : "The port pointer is not NULL; close that port or pass a pointer set to NULL.");
     return PRNCFG_PORT_ERR_ARGUMENT;
   }
-  PrncfgPort* slot = TakeSlot();
+  Slot* slot = TakeSlot();
   if (slot == nullptr) {
     WriteMessage(message, messageSize,
                  "Too many ports are open in this program; close one before opening another.");
@@ -107,18 +110,18 @@ PRNCFG_PORT_API int32_t PRNCFG_CALL PrncfgPortOpen(const char* uri, uint32_t tim
     ReleaseSlot(slot);
     return result;
   }
-  *port = slot;
+  *port = HandleOf(slot);
   return PRNCFG_OK;
 }
 
 PRNCFG_PORT_API PortInterface* PRNCFG_CALL PrncfgPortRecord(PrncfgPort* port) {
-  if (!prncfg::port_library::IsTakenSlot(port)) return nullptr;
-  return &port->record;
+  Slot* slot = SlotOf(port);
+  return slot == nullptr ? nullptr : &slot->record;
 }
 
 PRNCFG_PORT_API void PRNCFG_CALL PrncfgPortClose(PrncfgPort** port) {
   if (port == nullptr || *port == nullptr) return;
-  ReleaseSlot(*port);
+  ReleaseSlot(SlotOf(*port));
   *port = nullptr;
 }
 

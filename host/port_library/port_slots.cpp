@@ -4,7 +4,6 @@
 #include "port_library/port_slots.h"
 
 #include <array>
-#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -15,7 +14,7 @@ namespace {
 
 // The table and its lock are the library's only state: what the port
 // functions, which take no context, can reach.
-PrncfgPort gSlots[kSlotCount];
+Slot gSlots[kSlotCount];
 std::mutex gSlotLock;
 
 // The engine above never sees an exception: a connection that throws (out
@@ -69,22 +68,26 @@ constexpr std::array<SlotFunctions, sizeof...(N)> MakeFunctions(std::index_seque
 constexpr std::array<SlotFunctions, kSlotCount> kFunctions =
     MakeFunctions(std::make_index_sequence<kSlotCount>());
 
-// The index of slot in the table, or kSlotCount. std::less orders any two
-// pointers, also those that do not point into the table.
-size_t IndexOf(const PrncfgPort* slot) {
-  std::less<const PrncfgPort*> before;
-  if (before(slot, &gSlots[0]) || !before(slot, &gSlots[0] + kSlotCount)) return kSlotCount;
-  return static_cast<size_t>(slot - &gSlots[0]);
+// A handle: 1 (never NULL, never an aligned address), the slot's index
+// above it, and the generation above that, wrapping around after as many
+// takings of one slot as the bits left can count.
+constexpr unsigned kIndexBits = 5;
+static_assert((size_t{1} << kIndexBits) >= kSlotCount, "every slot's index fits in a handle");
+constexpr uintptr_t kIndexMask = (uintptr_t{1} << kIndexBits) - 1;
+
+uintptr_t HandleValue(size_t index, uintptr_t generation) {
+  return (generation << (kIndexBits + 1)) | (index << 1) | 1u;
 }
 
 }  // namespace
 
-PrncfgPort* TakeSlot() {
+Slot* TakeSlot() {
   std::lock_guard<std::mutex> hold(gSlotLock);
   for (size_t i = 0; i < kSlotCount; ++i) {
-    PrncfgPort& slot = gSlots[i];
+    Slot& slot = gSlots[i];
     if (slot.taken) continue;
     slot.taken = true;
+    ++slot.generation;
     slot.record = PortInterface{};
     slot.record.read = kFunctions[i].read;
     slot.record.write = kFunctions[i].write;
@@ -95,15 +98,24 @@ PrncfgPort* TakeSlot() {
   return nullptr;
 }
 
-bool IsTakenSlot(const PrncfgPort* slot) {
-  const size_t index = IndexOf(slot);
-  if (index == kSlotCount) return false;
+PrncfgPort* HandleOf(const Slot* slot) {
+  const size_t index = static_cast<size_t>(slot - &gSlots[0]);
   std::lock_guard<std::mutex> hold(gSlotLock);
-  return gSlots[index].taken;
+  return reinterpret_cast<PrncfgPort*>(HandleValue(index, slot->generation));
 }
 
-void ReleaseSlot(PrncfgPort* slot) {
-  if (!IsTakenSlot(slot)) return;
+Slot* SlotOf(const PrncfgPort* handle) {
+  const auto value = reinterpret_cast<uintptr_t>(handle);
+  const size_t index = static_cast<size_t>((value >> 1) & kIndexMask);
+  if ((value & 1u) == 0 || index >= kSlotCount) return nullptr;
+  std::lock_guard<std::mutex> hold(gSlotLock);
+  Slot& slot = gSlots[index];
+  if (!slot.taken || HandleValue(index, slot.generation) != value) return nullptr;
+  return &slot;
+}
+
+void ReleaseSlot(Slot* slot) {
+  if (slot == nullptr) return;
   // Closed outside the lock: a connection may take a moment to close (the
   // virtual printer saves its state), and other slots need not wait.
   slot->connection.reset();

@@ -46,4 +46,13 @@ class ByteStream {
   virtual void DropPendingInput() {}
 };
 
+// How long from `now` until `until`; zero once it has passed. Compared
+// before subtracting: a read that must not wait passes time_point::min(),
+// and min() - now overflows into a long wait.
+inline ByteStream::Clock::duration TimeLeft(ByteStream::Clock::time_point until,
+                                            ByteStream::Clock::time_point now) {
+  if (until <= now) return ByteStream::Clock::duration::zero();
+  return until - now;
+}
+
 }  // namespace prncfg::host

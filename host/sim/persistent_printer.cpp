@@ -62,6 +62,7 @@ PersistentPrinter::PersistentPrinter(SimOptions options)
                          "try again once it has finished.");
   }
   LoadState();
+  stored_ = Switches();
 }
 
 PersistentPrinter::~PersistentPrinter() = default;
@@ -145,7 +146,23 @@ void PersistentPrinter::OnSwitchesSet() {
   // file beside it is a leftover of a killed one.
   files::RemoveLeftovers(stateFile_);
   const std::string why = files::ReplaceRegularFile(stateFile_, StateJson());
-  saveError_ = why.empty() ? "" : "Cannot save the state file " + stateFile_ + ": " + why + ".";
+  if (why.empty()) {
+    saveError_.clear();
+    stored_ = Switches();
+    return;
+  }
+  saveError_ = "Cannot save the state file " + stateFile_ + ": " + why + ".";
+  // The change is lost at the next start: it is lost now, as on a printer
+  // that could not store it, so that a read-back shows it.
+  for (int number = 1; number <= SwitchCount(); ++number) {
+    SetSwitch(number, static_cast<size_t>(number) <= stored_.size() ? stored_[number - 1] : 0);
+  }
+}
+
+std::vector<uint8_t> PersistentPrinter::Switches() const {
+  std::vector<uint8_t> bits;
+  for (int number = 1; number <= SwitchCount(); ++number) bits.push_back(Switch(number));
+  return bits;
 }
 
 }  // namespace prncfg::host

@@ -1,5 +1,6 @@
 // A virtual printer whose switches live in a state file: locked and loaded
-// when it is made, saved atomically after every applied set command.
+// when it is made, saved atomically after every applied set command (a set
+// whose save fails is undone).
 //
 // State file (JSON):
 //   {"switches": {"1": "00000000", "2": "00000000", ..., "8": "10000001"}}
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/sim_options.h"
 #include "sim/virtual_printer.h"
@@ -50,7 +52,9 @@ class PersistentPrinter : public VirtualPrinter {
   PersistentPrinter& operator=(const PersistentPrinter&) = delete;
 
   const std::string& StateFile() const { return stateFile_; }
-  // The message of the last failed save, empty when every save succeeded.
+  // The message of the last save when it failed, empty when it succeeded. A
+  // set whose save failed is undone: the printer keeps the bits its file
+  // holds.
   const std::string& SaveError() const { return saveError_; }
 
   // The switches in the state-file format.
@@ -61,11 +65,13 @@ class PersistentPrinter : public VirtualPrinter {
 
  private:
   void LoadState();
+  std::vector<uint8_t> Switches() const;
   // A fresh printer of the model: its defaults, and its read-only bits.
   void TakeModel(const std::string& name);
 
   std::string stateFile_;
   std::string saveError_;
+  std::vector<uint8_t> stored_;  // the switches as the state file holds them
   std::unique_ptr<files::FileLock> lock_;
 };
 

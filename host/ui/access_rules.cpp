@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace prncfg::ui {
 namespace {
@@ -15,8 +16,12 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-// The value of cookie `name` in a Cookie header ("a=1; prncfg_session=T").
-std::optional<std::string> CookieValue(const std::string& header, const std::string& name) {
+// Whether any cookie named `name` in a Cookie header ("a=1; prncfg_session=T")
+// has a value that `accepted` takes. Every pair of that name is tried: a
+// page of another port on this host can add one of its own, which a
+// browser may send first.
+template <typename Accepted>
+bool AnyCookie(const std::string& header, const std::string& name, Accepted accepted) {
   size_t start = 0;
   while (start < header.size()) {
     size_t end = header.find(';', start);
@@ -25,12 +30,13 @@ std::optional<std::string> CookieValue(const std::string& header, const std::str
     const auto first = pair.find_first_not_of(' ');
     pair = first == std::string::npos ? "" : pair.substr(first);
     const auto equals = pair.find('=');
-    if (equals != std::string::npos && pair.compare(0, equals, name) == 0) {
-      return pair.substr(equals + 1);
+    if (equals == name.size() && pair.compare(0, equals, name) == 0 &&
+        accepted(pair.substr(equals + 1))) {
+      return true;
     }
     start = end + 1;
   }
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace
@@ -69,13 +75,24 @@ bool AccessRules::Authorized(const Request& request) const {
   }
   for (auto cookie = request.find(http::field::cookie);
        cookie != request.end() && cookie->name() == http::field::cookie; ++cookie) {
-    const auto value = CookieValue(std::string(cookie->value()), cookieName_);
-    if (value && SameSecret(*value, token_)) return true;
+    if (AnyCookie(std::string(cookie->value()), cookieName_,
+                  [this](const std::string& value) { return SameSecret(value, token_); })) {
+      return true;
+    }
   }
   return false;
 }
 
 std::optional<Verdict> AccessRules::Check(const Request& request) const {
+  // Two of either leave open which one counts: a proxy or a browser may
+  // read the other than this check did.
+  for (const auto& [field, name] :
+       {std::pair{http::field::host, "Host"}, std::pair{http::field::origin, "Origin"}}) {
+    if (request.count(field) > 1) {
+      return Verdict{http::status::bad_request,
+                     std::string("The request has more than one ") + name + " header.", "", ""};
+    }
+  }
   const std::string host = Lowered(std::string(request[http::field::host]));
   if (std::find(hosts_.begin(), hosts_.end(), host) == hosts_.end()) {
     return Verdict{http::status::forbidden,

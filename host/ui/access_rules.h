@@ -1,11 +1,13 @@
 // Who may use the screen: the checks every request passes before anything
-// is done for it, in this order:
+// is done for it (on its header, before its body is read), in this order:
+//   0. At most one Host and one Origin header, else 400.
 //   1. Host names the address served (127.0.0.1:PORT or localhost:PORT on
 //      loopback), else 403: a page of another site that rebinds its name to
 //      127.0.0.1 sends its own name.
 //   2. GET /?token=T with the right token sets the session cookie and
 //      redirects to /; a wrong one is 401.
-//   3. The session cookie or "Authorization: Bearer T", else 401.
+//   3. The session cookie (any of the cookies of its name) or
+//      "Authorization: Bearer T", else 401.
 //   4. A POST whose Origin is not the served one is 403, whatever it carries.
 // Secrets are compared in constant time.
 #pragma once

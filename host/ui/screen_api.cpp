@@ -2,6 +2,8 @@
 // output captured instead of printed.
 #include "ui/screen_api.h"
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -59,6 +61,48 @@ Answer RunCaptured(const std::string& name, const cli::GlobalOptions& global,
     answer.status = StatusOf(failure);
   }
   return answer;
+}
+
+// The name an upload goes by in messages: the file's own name as the page
+// sends it (never a path: the last part only), without control characters,
+// at most 80 bytes; "(uploaded)" when none is given.
+std::string UploadName(const std::string& given) {
+  const auto slash = given.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+  name.erase(
+      std::remove_if(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }),
+      name.end());
+  if (name.size() > 80) {
+    name.resize(80);
+    // Not inside a character of several bytes: its start goes too.
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) {
+      name.pop_back();
+    }
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+  }
+  return name.empty() ? "(uploaded)" : name;
+}
+
+// "prncfg-backup-tcp-192.168.1.50-20270103T070812Z.json": the port and the
+// time the backup was made (`created`, as the file says), in the characters
+// a file name takes on every system.
+std::string BackupName(const std::string& port, const std::string& created) {
+  std::string part;
+  for (const char c : port.substr(0, 48)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_') {
+      part += c;
+    } else if (!part.empty() && part.back() != '-') {
+      part += '-';
+    }
+  }
+  while (!part.empty() && part.back() == '-') part.pop_back();
+  std::string stamp;
+  for (const char c : created) {
+    if (c != '-' && c != ':') stamp += c;
+  }
+  return "prncfg-backup-" + (part.empty() ? std::string("port") : part) +
+         (stamp.empty() ? "" : "-" + stamp) + ".json";
 }
 
 Answer Document(const std::string& command, const ordered_json& fields) {
@@ -144,6 +188,7 @@ Answer ScreenApi::ChoosePort(const std::string& body) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = index->get<size_t>();
+    if (current_ != openIndex_) open_.reset();
   } catch (const Failure& failure) {
     return FailureAnswer("port", failure);
   }
@@ -258,6 +303,7 @@ void ScreenApi::End() {
 
 cli::GlobalOptions ScreenApi::OperationOptions() {
   cli::GlobalOptions options = global_;
+  size_t index = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!current_) {
@@ -265,10 +311,23 @@ cli::GlobalOptions ScreenApi::OperationOptions() {
           "No port is chosen yet; choose one of the list (the virtual printer is there for "
           "practice).");
     }
-    options.port = ports_[*current_].uri;
+    index = *current_;
+    options.port = ports_[index].uri;
     // The chosen model by its file, so that it is the one offered.
     options.model = currentModel_ ? models_[*currentModel_].file : std::string();
   }
+  if (open_ != nullptr && openIndex_ == index) {
+    // What came while the port sat idle goes, and a peer that hung up
+    // meanwhile (a printer or prncfg-sim dropping an idle client) shows
+    // here, before the operation, rather than as its failure.
+    open_->DiscardInput();
+  }
+  if (open_ != nullptr && (openIndex_ != index || !open_->IsOpen())) open_.reset();
+  if (open_ == nullptr) {
+    open_ = cli::OpenPort(options);
+    openIndex_ = index;
+  }
+  options.connection = open_.get();
   options.progressListener = [this](const std::string& label, int32_t percent) {
     std::lock_guard<std::mutex> lock(mutex_);
     label_ = label;
@@ -287,6 +346,9 @@ Answer ScreenApi::Operation(const std::string& label, const std::string& command
     answer = FailureAnswer(command, failure);
   }
   End();
+  // A port or printer failure (502) may leave the line in any state: the
+  // next operation starts on a fresh one.
+  if (answer.status >= 500) open_.reset();
   return answer;
 }
 
@@ -315,7 +377,8 @@ Answer ScreenApi::Backup(const host::RequestTarget& target) {
     session.ReadSwitches(records);
     Answer answer;
     answer.body = cli::BackupText(records, options.port);
-    answer.downloadName = "prncfg-backup.json";
+    answer.downloadName =
+        BackupName(options.port, nlohmann::json::parse(answer.body).value("created", ""));
     return answer;
   });
 }
@@ -327,8 +390,14 @@ Answer ScreenApi::Apply(const host::RequestTarget& target, const std::string& bo
     Answer answer;
     cli::Output output(true, true, &answer.body);
     output.SetCommand("apply");
-    // The upload is named, not a path: nothing here is ever opened.
-    const cli::Profile profile = cli::ParseProfileText(body, "(uploaded)");
+    // The upload is named, not a path: nothing here is ever opened. The
+    // page's own changes (from=changes) are no file of the user's.
+    const host::QueryItem* from = target.Find("from");
+    const bool changes = from != nullptr && from->value == "changes";
+    const host::QueryItem* name = target.Find("name");
+    cli::Profile profile = cli::ParseProfileText(
+        body, changes ? "(the changes on the screen)" : UploadName(name ? name->value : ""));
+    if (changes) profile.wantedBy = "the change";
     cli::Arguments arguments;
     arguments.FlagSlot("--check") = check;
     const cli::GlobalOptions options = OperationOptions();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,16 +61,20 @@ class ScreenApi {
   // the library's option table, so the page needs no copy of it.
   Answer Options() const;
 
-  // Printer operations, one at a time, on a thread of their own. `target`
-  // is the request target, its query split and decoded.
+  // Printer operations, one at a time, on the one thread that talks to the
+  // printer (choosing a port counts). The chosen port is kept open from one
+  // to the next: a serial line is not toggled for every request, and a
+  // virtual printer without a state file keeps its switches. It is opened
+  // again after a port or printer failure, and closed when another port is
+  // chosen. `target` is the request target, its query split and decoded.
   Answer Read(const host::RequestTarget& target);
   Answer Settings();
   Answer Backup(const host::RequestTarget& target);
   Answer Apply(const host::RequestTarget& target, const std::string& body);
 
  private:
-  // The options for one operation over the current port; throws a usage
-  // Failure when none is chosen.
+  // The options for one operation over the current port, open; throws a
+  // usage Failure when none is chosen, and the open's Failure.
   cli::GlobalOptions OperationOptions();
   // Runs one operation, marked as running under `label` for Progress()
   // while it runs; a Failure is the answer of `command` that failed.
@@ -85,6 +90,9 @@ class ScreenApi {
   std::vector<host::files::Model> models_;
   std::vector<host::files::RefusedModel> refusedModels_;
   std::optional<size_t> currentModel_;
+  // The printer thread's alone: the port open, and which one it is.
+  std::unique_ptr<host::Connection> open_;
+  size_t openIndex_ = 0;
   bool running_ = false;
   std::string label_;
   int percent_ = 0;

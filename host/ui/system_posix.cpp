@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,22 @@ bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool MakePrivateFolder(const std::filesystem::path& path, std::string& reason) {
+  // The mode is given to mkdir itself: a folder made open and narrowed
+  // afterwards could be entered meanwhile.
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
+  reason = errno == EEXIST ? "it exists" : std::strerror(errno);
+  return false;
+}
+
+void WriteStdoutLinesAsLf() {}
+
+size_t DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<size_t>(limit.rlim_cur);
 }
 
 bool HasDesktop() {

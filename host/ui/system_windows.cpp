@@ -4,8 +4,12 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "ui/system_access.h"
@@ -19,6 +23,23 @@ bool FillRandom(uint8_t* bytes, size_t count, std::string& reason) {
   reason = "BCryptGenRandom failed with status " + std::to_string(static_cast<long>(status));
   return false;
 }
+
+bool MakePrivateFolder(const std::filesystem::path& path, std::string& reason) {
+  if (CreateDirectoryW(path.wstring().c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  reason = error == ERROR_ALREADY_EXISTS ? "it exists"
+                                         : "CreateDirectory failed with error " +
+                                               std::to_string(static_cast<unsigned long>(error));
+  return false;
+}
+
+void WriteStdoutLinesAsLf() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+// Winsock's sockets are no C runtime descriptors: no such limit applies.
+size_t DescriptorLimit() { return SIZE_MAX; }
 
 bool HasDesktop() { return true; }
 

@@ -46,10 +46,11 @@ class PracticeFolder {
   explicit PracticeFolder(const std::string& name) {
     std::error_code error;
     path_ = std::filesystem::temp_directory_path(error) / ("prncfg-ui-" + name);
-    if (error || !std::filesystem::create_directory(path_, error) || error) {
+    std::string reason = error ? error.message() : "";
+    // Another local user must not replace the forwarding page or the state.
+    if (error || !MakePrivateFolder(path_, reason)) {
       throw Failure(FailureKind::kPort, "Cannot make a folder for the virtual printer in " +
-                                            path_.parent_path().string() + ": " +
-                                            (error ? error.message() : "it exists") + ".");
+                                            path_.parent_path().string() + ": " + reason + ".");
     }
   }
   ~PracticeFolder() {
@@ -156,7 +157,8 @@ int Run(const cli::Invocation& in) {
   if (!address.loopback)
     std::fprintf(stderr, "%s\n", ExposedWarning(address, server.Port()).c_str());
   // The address is the first line, flushed, so that a script (or a test)
-  // can read it and go on while the screen runs.
+  // can read it and go on while the screen runs; it ends in LF alone.
+  WriteStdoutLinesAsLf();
   if (in.output.Json()) {
     // One line, unlike the other documents: a reader takes the first line.
     const cli::ordered_json line = {{"ok", true}, {"command", "ui"}, {"url", url}};

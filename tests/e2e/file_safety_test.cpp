@@ -145,6 +145,28 @@ TEST_F(FileSafety, AStateFileThatCannotBeSavedFailsTheCommand) {
   chmod(dir_.File("read-only").c_str(), 0755);
 }
 
+// prncfg-sim whose state file can no longer be saved (its folder gone, as
+// good as a full disk) keeps the bits the file holds, so that the host's
+// read-back reports the lost change rather than a success.
+TEST_F(FileSafety, AServedPrinterThatCannotSaveKeepsTheOldBits) {
+  const std::string folder = dir_.File("state-folder");
+  std::filesystem::create_directory(folder);
+  const std::string state = folder + "/state.json";
+  WriteFile(state, R"({"switches": {"1": "00000000"}})");
+  const std::string log = dir_.File("sim-stderr.txt");
+  SimServer server({"--tcp", "127.0.0.1:0", "--state", state}, log);
+  std::filesystem::remove_all(folder);
+  RunResult result = RunProgram(kCli, {"--port", server.uri(), "set", "1.1=1"});
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_NE(result.err.find("read back"), std::string::npos) << result.err;
+  result = RunProgram(kCli, {"--port", server.uri(), "read", "1"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("00000000"), std::string::npos) << result.out;
+  server.process().Stop();
+  EXPECT_NE(ReadFile(log).find("Cannot save the state file " + state), std::string::npos)
+      << ReadFile(log);
+}
+
 TEST_F(FileSafety, StateFilesAreReadOnlyWhenRegularAndSmall) {
   const std::string fifo = dir_.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

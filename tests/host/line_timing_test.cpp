@@ -165,6 +165,18 @@ TEST(LineTiming, DiscardDropsStaleBytesWithoutWaiting) {
   for (const auto until : line.stream->untils) EXPECT_LE(until, Clock::now());
 }
 
+// A stream turns the discard's "no waiting" (time_point::min()) into its own
+// wait through TimeLeft: a subtraction that overflowed made it a long one.
+TEST(LineTiming, TimeLeftIsZeroForEveryTimeAlreadyPast) {
+  const Clock::time_point now = Clock::now();
+  for (const Clock::time_point until :
+       {Clock::time_point::min(), Clock::time_point(), now - std::chrono::hours(1), now}) {
+    EXPECT_EQ(TimeLeft(until, now), Clock::duration::zero());
+  }
+  EXPECT_EQ(TimeLeft(now + std::chrono::milliseconds(7), now), std::chrono::milliseconds(7));
+  EXPECT_GT(TimeLeft(Clock::time_point::max(), now), std::chrono::hours(24 * 365));
+}
+
 TEST(LineTiming, DiscardGivesUpOnADeviceThatNeverStopsSending) {
   Line line(50);
   line.stream->flooding = true;

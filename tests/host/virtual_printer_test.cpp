@@ -341,7 +341,8 @@ TEST_F(StateFileTest, FailedSaveIsReportedNotThrown) {
   options.stateFile = dir_ + "/missing-dir/state.json";
   PersistentPrinter printer(options);
   Send(printer, Join({kEnter, SetCommand({{1, "00000001"}})}));
-  EXPECT_EQ(printer.Switch(1), 1);
+  // Undone, as the file never held it.
+  EXPECT_EQ(printer.Switch(1), 0);
   EXPECT_NE(printer.SaveError().find("missing-dir/state.json"), std::string::npos);
 }
 

@@ -171,6 +171,119 @@ TEST(PortArguments, AClosedSlotIsNoLongerAPort) {
   EXPECT_EQ(stale, nullptr);
 }
 
+// A kept copy of a closed port's handle names nothing, also once the same
+// slot holds the port opened next: closing it leaves that port open.
+TEST(PortArguments, AClosedPortsHandleNeverNamesTheNextPort) {
+  PrncfgPort* first = nullptr;
+  ASSERT_EQ(PrncfgPortOpen("sim:", 0, &first, nullptr, 0), PRNCFG_OK);
+  PrncfgPort* const copy = first;
+  PrncfgPortClose(&first);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    PrncfgPort* next = nullptr;
+    ASSERT_EQ(PrncfgPortOpen("sim:", 0, &next, nullptr, 0), PRNCFG_OK);
+    EXPECT_NE(next, copy);
+    EXPECT_EQ(PrncfgPortRecord(copy), nullptr);
+    PrncfgPort* stale = copy;
+    PrncfgPortClose(&stale);
+    EXPECT_EQ(stale, nullptr);
+    PortInterface* record = PrncfgPortRecord(next);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->writeCheck(), PRNCFG_PORT_OK);
+    PrncfgPortClose(&next);
+  }
+  // Values that were never a handle.
+  int local = 0;
+  for (PrncfgPort* bogus :
+       {reinterpret_cast<PrncfgPort*>(&local), reinterpret_cast<PrncfgPort*>(uintptr_t{1}),
+        reinterpret_cast<PrncfgPort*>(~uintptr_t{0})}) {
+    EXPECT_EQ(PrncfgPortRecord(bogus), nullptr);
+    PrncfgPortClose(&bogus);
+  }
+}
+
+// Failed opens, more of them than there are slots, give every slot back.
+TEST(PortArguments, AFailedOpenGivesItsSlotBack) {
+  // A malformed option, and a state file that is a folder.
+  const std::string folder = "sim:" + std::filesystem::temp_directory_path().string();
+  for (int i = 0; i < PRNCFG_PORT_MAX_OPEN + 1; ++i) {
+    PrncfgPort* port = nullptr;
+    EXPECT_EQ(PrncfgPortOpen("sim:?switches=0", 0, &port, nullptr, 0), PRNCFG_PORT_ERR_URI);
+    EXPECT_EQ(PrncfgPortOpen(folder.c_str(), 0, &port, nullptr, 0), PRNCFG_PORT_ERR_OPEN);
+    EXPECT_EQ(port, nullptr);
+  }
+  PrncfgPort* ports[PRNCFG_PORT_MAX_OPEN] = {};
+  for (PrncfgPort*& port : ports) {
+    EXPECT_EQ(PrncfgPortOpen("sim:", 0, &port, nullptr, 0), PRNCFG_OK);
+  }
+  for (PrncfgPort*& port : ports) PrncfgPortClose(&port);
+}
+
+// Reads switch 1 through a port opened with `timeoutMs`; the library's result.
+int32_t ReadSwitchOne(const char* uri, uint32_t timeoutMs) {
+  PrncfgPort* port = nullptr;
+  if (PrncfgPortOpen(uri, timeoutMs, &port, nullptr, 0) != PRNCFG_OK) return 0;
+  EngineHandle engine = Initialize(PrncfgPortRecord(port));
+  MemorySwitchRecord record{};
+  record.number = 1;
+  const int32_t result = GetMemorySwitchSettings(engine, 1, &record);
+  Finalize(&engine);
+  PrncfgPortClose(&port);
+  return result;
+}
+
+// A reply in three pieces 300 ms apart: the default wait (0 takes 2000 ms)
+// sees it through, as a wait of 200 ms does not.
+TEST(PortTimeout, ZeroIsTheDefaultWaitOf2000Ms) {
+  const char* uri = "sim:?chunk=4&chunk-gap-ms=300";
+  EXPECT_EQ(ReadSwitchOne(uri, 0), PRNCFG_OK);
+  EXPECT_NE(ReadSwitchOne(uri, 200), PRNCFG_OK);
+}
+
+// Whether text is whole UTF-8: every lead byte followed by its continuations.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80       ? 1
+                          : lead >> 5 == 6  ? 2
+                          : lead >> 4 == 14 ? 3
+                          : lead >> 3 == 30 ? 4
+                                            : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A message cut to fit is cut between characters, never inside one.
+TEST_F(PortOpen, AMessageCutToAnySizeStaysUtf8) {
+  // A folder, which no state file can be, named in two- and three-byte
+  // characters, so that every cut falls on one of their bytes somewhere.
+  std::string name;
+  for (int i = 0; i < 20; ++i) name += "\xc3\xa9\xe2\x82\xac";  // é€
+  const auto folder = folder_ / name;
+  std::filesystem::create_directory(folder);
+  const std::string uri = "sim:" + folder.string();
+  char whole[1024];
+  PrncfgPort* port = nullptr;
+  ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 0, &port, whole, sizeof whole), PRNCFG_PORT_ERR_OPEN);
+  const std::string full = whole;
+  ASSERT_NE(full.find(name.substr(0, 10)), std::string::npos) << full;
+  for (uint32_t size = 1; size < 120; ++size) {
+    SCOPED_TRACE(size);
+    char message[120];
+    ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 0, &port, message, size), PRNCFG_PORT_ERR_OPEN);
+    const std::string cut = message;
+    EXPECT_TRUE(IsUtf8(cut));
+    // As much as fits: at most a character's other bytes are left out.
+    EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
+    EXPECT_GE(cut.size() + 3, std::min<size_t>(size - 1, full.size()));
+  }
+}
+
 TEST(PortOpenTcp, OpeningSendsNothing) {
   Listener listener;
   const std::string uri = listener.uri();

@@ -37,6 +37,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     webdriver = None
@@ -57,16 +58,22 @@ def start_browser(profile_folder):
     return webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
 
 
-class Browser(unittest.TestCase):
+class BrowserCase(unittest.TestCase):
+    """A screen over its printer's state file, and Chromium; no tests."""
+
+    # Options of the printer's sim: port; switches it keeps.
+    port_options = ""
+    switch_count = 8
+
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.state = os.path.join(self.folder.name, "state.json")
         # The printer starts with switch 1 at 00000001 and switch 8 at 10000000.
-        switches = {str(n): "00000000" for n in range(1, 9)}
+        switches = {str(n): "00000000" for n in range(1, self.switch_count + 1)}
         switches.update({"1": "00000001", "8": "10000000"})
         with open(self.state, "w", encoding="utf-8") as f:
             json.dump({"switches": switches}, f)
-        self.screen = Screen(port="sim:" + self.state)
+        self.screen = Screen(port="sim:" + self.state + self.port_options)
         self.browser = start_browser(os.path.join(self.folder.name, "chromium-profile"))
         # The page draws the grid anew after each read: an element found just
         # before may be gone when it is looked at, and is looked up again.
@@ -94,6 +101,9 @@ class Browser(unittest.TestCase):
         # The token has left the address bar for the cookie.
         self.assertNotIn("token", self.browser.current_url)
 
+
+class Page(BrowserCase):
+
     def test_flip_a_bit_see_the_diff_write_and_read_back(self):
         self.open_page()
         self.assertEqual((self.text("bits-1"), self.text("hex-1")), ("00000001", "01"))
@@ -103,14 +113,19 @@ class Browser(unittest.TestCase):
 
         self.browser.find_element(By.ID, "bit-5-3").click()
         self.assertEqual(self.diff_lines(), ["switch 5 bit 3: 0 \u2192 1"])
+        # The row shows the bits it is to have, marked as not yet written.
+        self.assertEqual((self.text("bits-5"), self.text("hex-5")), ("00000100", "04"))
+        self.assertEqual(self.browser.find_element(By.ID, "switch-5").get_attribute("class"),
+                         "changed")
         # The named option on that bit follows the grid.
         self.assertTrue(self.browser.find_element(By.ID, "option-switch5Bit3").is_selected())
         # Nothing is sent before Write.
         self.assertEqual(state_bits(self.state)[5], "00000000")
 
         self.browser.find_element(By.ID, "write").click()
-        self.wait_for_text("bits-5", "00000100")
-        self.assertEqual(self.text("hex-5"), "04")
+        self.wait_for_text("done", "Written and read back: switch 5 = 00000100")
+        self.assertEqual((self.text("bits-5"), self.text("hex-5")), ("00000100", "04"))
+        self.assertEqual(self.browser.find_element(By.ID, "switch-5").get_attribute("class"), "")
         self.assertEqual(state_bits(self.state)[5], "00000100")
         self.assertEqual(state_bits(self.state)[1], "00000001")
         self.assertEqual(self.diff_lines()[0], "No changes yet: flip a bit or an option.")
@@ -195,15 +210,21 @@ class Browser(unittest.TestCase):
         self.open_page()
         profile = os.path.join(self.folder.name, "counter.json")
         with open(profile, "w", encoding="utf-8") as f:
-            json.dump({"format": "prncfg-profile", "version": 1,
-                       "switches": [{"number": 8, "bits": "02222221"}]}, f)
+            json.dump({"format": "prncfg-profile", "version": 1, "description": "counter 3",
+                       "switches": [{"number": 8, "bits": "02222221", "description": "drawer",
+                                     "bitDescriptions": {"1": "kick on open"}}]}, f)
         self.browser.find_element(By.ID, "profile-file").send_keys(profile)
         self.wait.until(lambda b: b.find_element(By.ID, "file-preview").is_displayed())
+        # What `apply --check` prints: the change and the file's descriptions.
+        self.assertEqual(self.text("file-title"), "Apply counter.json")
+        self.assertEqual(self.text("file-description"), "counter 3")
         self.assertEqual(self.diff_lines("file-diff"),
-                         ["switch 8 bit 1: 0 \u2192 1", "switch 8 bit 8: 1 \u2192 0"])
+                         ["switch 8 bit 1: 0 \u2192 1 (drawer; kick on open)",
+                          "switch 8 bit 8: 1 \u2192 0 (drawer)"])
         self.assertEqual(state_bits(self.state)[8], "10000000")
         self.browser.find_element(By.ID, "file-write").click()
-        self.wait_for_text("bits-8", "00000001")
+        self.wait_for_text("done", "Written and read back: switch 8 = 00000001")
+        self.assertEqual(self.text("bits-8"), "00000001")
         self.assertEqual(state_bits(self.state)[8], "00000001")
 
     def test_a_failure_is_shown_as_the_utilitys_sentence(self):
@@ -213,9 +234,108 @@ class Browser(unittest.TestCase):
             f.write('{"format": "prncfg-switches", "version": 1, "switches": [}')
         self.browser.find_element(By.ID, "restore-file").send_keys(broken)
         self.wait.until(lambda b: b.find_element(By.ID, "error").is_displayed())
-        self.assertEqual(self.text("error"), "The profile (uploaded) is not valid JSON at line 1, "
+        self.assertEqual(self.text("error"), "The profile broken.json is not valid JSON at line 1, "
                          "column 58: unexpected '}'.")
         self.assertEqual(state_bits(self.state)[8], "10000000")
+
+
+    def test_the_backup_is_named_after_the_port_and_the_time(self):
+        self.open_page()
+        # The download the page starts, as the browser is asked for it.
+        self.browser.execute_script(
+            "window.downloads = [];"
+            "HTMLAnchorElement.prototype.click = function () {"
+            "  window.downloads.push(this.download); };")
+        self.browser.find_element(By.ID, "backup").click()
+        self.wait.until(lambda b: b.execute_script("return window.downloads.length") == 1)
+        name = self.browser.execute_script("return window.downloads[0]")
+        self.assertRegex(name, r"^prncfg-backup-sim-[\w.-]*state\.json-\d{8}T\d{6}Z\.json$")
+        self.assertEqual(self.text("done"), "Saved the switches 1-8 as %s." % name)
+
+    def test_a_failed_read_back_of_the_grid_speaks_of_the_change(self):
+        self.screen.close()
+        self.screen = Screen(port="sim:" + self.state + "?ignore-set")
+        self.open_page()
+        self.browser.find_element(By.ID, "bit-5-3").click()
+        self.browser.find_element(By.ID, "write").click()
+        self.wait.until(lambda b: b.find_element(By.ID, "error").is_displayed())
+        self.assertIn("switch 5 reads 00000000 where the change wants 22222122 (bit 3)",
+                      self.text("error"))
+        self.assertNotIn("profile", self.text("error"))
+        self.assertFalse(self.browser.find_element(By.ID, "done").is_displayed())
+
+
+class SlowWrite(BrowserCase):
+    # The printer stays busy for three writes once it is in user setting
+    # mode: a write that lasts about 1.5 s.
+    port_options = "?busy-after-enter=3"
+
+    CONTROLS = ("port", "switch-range", "reload", "write", "discard", "backup", "restore-file",
+                "profile-file", "bit-5-3", "option-switch5Bit3")
+
+    def test_the_controls_wait_for_the_write_and_the_bar_lasts_to_its_end(self):
+        self.open_page()
+        # Every time the progress bar shows or goes, from here on.
+        self.browser.execute_script(
+            "window.bar = [];"
+            "new MutationObserver(() => window.bar.push(document.getElementById('busy').hidden))"
+            ".observe(document.getElementById('busy'), {attributes: true});")
+        self.browser.find_element(By.ID, "bit-5-3").click()
+        self.browser.find_element(By.ID, "write").click()
+        self.wait.until(lambda b: b.find_element(By.ID, "busy").is_displayed())
+        for control in self.CONTROLS:
+            with self.subTest(control=control):
+                self.assertFalse(self.browser.find_element(By.ID, control).is_enabled())
+        self.wait_for_text("done", "Written and read back: switch 5 = 00000100")
+        self.assertFalse(self.browser.find_element(By.ID, "error").is_displayed())
+        # Shown once for the write and its read-back together, gone once.
+        self.assertEqual(self.browser.execute_script("return window.bar"), [False, True])
+        for control in ("port", "switch-range", "reload", "backup", "bit-5-3"):
+            self.assertTrue(self.browser.find_element(By.ID, control).is_enabled(), control)
+        self.assertEqual(state_bits(self.state)[5], "00000100")
+
+
+class LeftInUserMode(BrowserCase):
+    # Busy for every write once in user setting mode: the library gives up
+    # there, and the printer may be left in that mode.
+    port_options = "?busy-after-enter=7"
+
+    def test_a_write_that_fails_in_user_setting_mode_says_so(self):
+        self.open_page()
+        self.browser.find_element(By.ID, "bit-5-3").click()
+        self.browser.find_element(By.ID, "write").click()
+        self.wait.until(lambda b: b.find_element(By.ID, "error").is_displayed())
+        self.assertTrue(self.text("error").endswith(
+            "The printer may still be in user setting mode; switch it off and on before using "
+            "it."), self.text("error"))
+        self.assertFalse(self.browser.find_element(By.ID, "done").is_displayed())
+        # Nothing was written: the change is still there to write.
+        self.assertEqual(self.diff_lines(), ["switch 5 bit 3: 0 \u2192 1"])
+        self.assertTrue(self.browser.find_element(By.ID, "write").is_enabled())
+
+
+class TwelveSwitches(BrowserCase):
+    switch_count = 12
+
+    def test_the_switches_shown_are_chosen_as_read_takes_them(self):
+        self.open_page()
+        self.assertEqual(self.browser.find_elements(By.ID, "bits-9"), [])
+        field = self.browser.find_element(By.ID, "switch-range")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("1-12\n")
+        self.wait.until(lambda b: b.find_elements(By.ID, "bits-12"), "switch 12 never appeared")
+        self.browser.find_element(By.ID, "bit-12-1").click()
+        self.browser.find_element(By.ID, "write").click()
+        self.wait_for_text("done", "Written and read back: switch 12 = 00000001")
+        self.assertEqual(state_bits(self.state)[12], "00000001")
+        # A list the screen refuses says why and keeps the one shown.
+        field = self.browser.find_element(By.ID, "switch-range")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("1-\n")
+        self.wait.until(lambda b: b.find_element(By.ID, "error").is_displayed())
+        self.assertIn("switches= wants switch numbers", self.text("error"))
+        self.assertEqual(field.get_attribute("value"), "1-12")
+        self.assertEqual(self.text("bits-12"), "00000001")
 
 
 if __name__ == "__main__":

@@ -3,8 +3,11 @@ each against a real `prncfg ui` over the virtual printer's state file."""
 
 import json
 import os
+import resource
+import selectors
 import socket
 import stat
+import subprocess
 import tempfile
 import threading
 import time
@@ -16,7 +19,7 @@ from screen import (Screen, fake_opener, profile, run_prncfg, state_bits, under_
 
 SWITCH_5_BIT_3 = {5: "22222122"}
 SAFETY_HEADERS = {
-    "content-security-policy": "default-src 'self'",
+    "content-security-policy": "default-src 'self'; frame-ancestors 'none'",
     "x-content-type-options": "nosniff",
     "referrer-policy": "no-referrer",
     "cache-control": "no-store",
@@ -39,6 +42,13 @@ class ScreenTest(unittest.TestCase):
 
     def apply(self, wanted, **kwargs):
         return self.screen.request("POST", "/api/apply", body=profile(wanted), **kwargs)
+
+    def release_port(self):
+        """Switches the screen to its practice printer: the screen holds the
+        port it serves, as it would a serial line, until another is chosen."""
+        practice = len(self.screen.request("GET", "/api/ports").json()["ports"]) - 1
+        answer = self.screen.request("POST", "/api/port", body='{"index": %d}' % practice)
+        self.assertEqual(answer.status, 200)
 
 
 @unittest.skipIf(under_wrapper(), "on Windows the address goes to ShellExecute")
@@ -176,6 +186,15 @@ class Limits(ScreenTest):
         answer = self.screen.request("POST", "/api/port", body="{index: 1}")
         self.assertEqual(answer.status, 400)
         self.assertIn("is not valid JSON at line 1, column 2", answer.json()["error"]["message"])
+        # An upload is named by the file name the page gives, never a path.
+        for name, shown in (("shop.json", "shop.json"), ("..%2F..%2Fetc%2Fshop.json", "shop.json"),
+                            ("C%3A%5Cwork%5Cshop.json", "shop.json"), ("a%0Ab.json", "ab.json"),
+                            ("", "(uploaded)")):
+            with self.subTest(name=name):
+                answer = self.screen.request("POST", "/api/apply?check=1&name=" + name,
+                                             body="{")
+                self.assertTrue(answer.json()["error"]["message"].startswith(
+                    "The profile %s is not valid JSON" % shown), answer.body)
 
     def test_a_port_is_chosen_by_index_only(self):
         ports = self.screen.request("GET", "/api/ports").json()
@@ -188,6 +207,7 @@ class Limits(ScreenTest):
 
     def test_switch_lists(self):
         for query, numbers in (("1,5,8", [1, 5, 8]), ("1-3,8", [1, 2, 3, 8]), ("7", [7]),
+                               ("1-%38", list(range(1, 9))), ("%31%2C2", [1, 2]),
                                ("", None), ("0", None), ("9-3", None), ("1-300", None),
                                ("1,,2", None), ("a", None), ("1-", None)):
             with self.subTest(query=query):
@@ -207,10 +227,195 @@ class Limits(ScreenTest):
             with self.subTest(path=path, auth=auth, host=host):
                 answer = self.screen.request("GET", path, auth=auth, host=host)
                 for name, value in SAFETY_HEADERS.items():
-                    self.assertTrue((answer.header(name) or "").startswith(value), name)
+                    self.assertEqual(answer.header(name), value, name)
+
+
+class Framing(ScreenTest):
+    def post(self, lines, sent, path="/api/apply"):
+        return self.screen.raw(b"POST " + path.encode() + b" HTTP/1.1\r\n" +
+                               self.screen.header_lines(*lines) + b"\r\n" + sent)
+
+    def test_a_request_whose_length_cannot_be_read_gets_400_and_is_not_applied(self):
+        body = profile(SWITCH_5_BIT_3).encode()
+        size = len(body)
+        chunked = b"%x\r\n" % size + body + b"\r\n0\r\n\r\n"
+        mib = 1 << 20
+        for name, lines, sent, status in (
+                ("negative length", ["Content-Length: -1"], body, 400),
+                ("length and chunked", ["Content-Length: %d" % size,
+                                        "Transfer-Encoding: chunked"], chunked, 400),
+                ("two lengths", ["Content-Length: %d" % size, "Content-Length: %d" % (size + 1)],
+                 body + b" ", 400),
+                ("chunk size zz", ["Transfer-Encoding: chunked"], b"zz\r\n" + body, 400),
+                ("chunk size beyond 64 bits", ["Transfer-Encoding: chunked"],
+                 b"1" + b"0" * 20 + b"\r\n" + body, 400),
+                ("chunks over 1 MiB", ["Transfer-Encoding: chunked"],
+                 b"%x\r\n" % mib + b" " * mib + b"\r\n1\r\n \r\n0\r\n\r\n", 413)):
+            with self.subTest(name):
+                got, answer = self.post(lines, sent)
+                self.assertEqual(got, status, answer[:200])
+                self.assertFalse(json.loads(answer.split(b"\r\n\r\n", 1)[1])["ok"])
+        self.assertEqual(state_bits(self.state), {})
+        # Chunks that add up are a body like any other.
+        got, answer = self.post(["Transfer-Encoding: chunked"], chunked)
+        self.assertEqual(got, 200, answer[-300:])
+        self.assertEqual(state_bits(self.state)[5], "00000100")
+
+    def test_two_host_or_origin_headers_get_400(self):
+        own = "127.0.0.1:%d" % self.screen.port
+        body = profile(SWITCH_5_BIT_3).encode()
+        for extra in (["Host: evil.example"], ["Host: " + own],
+                      ["Origin: http://" + own, "Origin: http://evil.example"],
+                      ["Origin: http://evil.example", "Origin: http://" + own]):
+            with self.subTest(extra=extra):
+                got, _ = self.post(extra + ["Content-Length: %d" % len(body)], body)
+                self.assertEqual(got, 400)
+        self.assertEqual(state_bits(self.state), {})
+
+    def test_a_token_with_stray_bytes_signs_nobody_in(self):
+        token = self.screen.token
+        for target, status in (("/?token=%s%%00" % token, 401), ("/?token=%s%%0D" % token, 401),
+                               ("/?token=%s\r" % token, 400), ("/?token=%s%%20" % token, 401)):
+            with self.subTest(target=target):
+                got, answer = self.screen.raw(b"GET " + target.encode() + b" HTTP/1.1\r\n" +
+                                              self.screen.header_lines(bearer=False) + b"\r\n")
+                self.assertEqual(got, status)
+                self.assertNotIn(b"set-cookie", answer.lower())
+
+    def test_a_planted_cookie_of_the_same_name_does_not_hide_the_real_one(self):
+        name, real = self.screen.cookie_name(), self.screen.session_cookie()
+        planted = "%s=x" % name
+        for lines in (["Cookie: %s; %s=%s" % (planted, name, real)],
+                      ["Cookie: other=1; %s; %s_9=x; %s=%s" % (planted, name, name, real)],
+                      ["Cookie: " + planted, "Cookie: %s=%s" % (name, real)]):
+            with self.subTest(lines=lines):
+                got, _ = self.screen.raw(b"GET /api/progress HTTP/1.1\r\n" +
+                                         self.screen.header_lines(*lines, bearer=False) +
+                                         b"\r\n")
+                self.assertEqual(got, 200)
+        got, _ = self.screen.raw(b"GET /api/progress HTTP/1.1\r\n" + self.screen.header_lines(
+            "Cookie: %s; %s_9=%s" % (planted, name, real), bearer=False) + b"\r\n")
+        self.assertEqual(got, 401)
+
+    def test_a_wrong_method_is_405_with_the_one_allowed(self):
+        for method, path, allowed in (("POST", "/app.js", "GET"), ("POST", "/", "GET"),
+                                      ("GET", "/api/apply", "POST"),
+                                      ("POST", "/api/read", "GET")):
+            with self.subTest(path=path):
+                answer = self.screen.request(method, path, body="{}" if method == "POST" else None)
+                self.assertEqual((answer.status, answer.header("allow")), (405, allowed))
+        self.assertEqual(state_bits(self.state), {})
+
+
+@unittest.skipIf(under_wrapper(), "the descriptor limit and the memory are a Linux process's")
+class HostileLoad(unittest.TestCase):
+    """A screen under a desktop's limit of 1024 descriptors, against many
+    connections that have no token."""
+
+    CONNECTIONS = 1100
+    LIMIT = 1024
+
+    def setUp(self):
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        needed = self.CONNECTIONS + 100
+        if hard != resource.RLIM_INFINITY and hard < needed:
+            self.skipTest("this process may not open %d descriptors" % needed)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, needed), hard))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        limit = (self.LIMIT, hard)
+        self.screen = Screen(port="sim:" + os.path.join(self.folder.name, "state.json"),
+                             preexec=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, limit))
+        self.addCleanup(self.screen.close)
+
+    def flood(self, count, opening):
+        """COUNT connections that each send OPENING (as far as it goes) and stay."""
+        held = []
+        self.addCleanup(lambda: [s.close() for s in held])
+        for _ in range(count):
+            connection = socket.create_connection((self.screen.host, self.screen.port), timeout=10)
+            held.append(connection)
+            if opening:
+                connection.setblocking(False)
+                try:
+                    connection.send(opening)
+                except OSError:
+                    pass
+        return held
+
+    def assert_served(self):
+        answer = self.screen.request("GET", "/api/read?switches=1", timeout=20)
+        self.assertEqual(answer.status, 200)
+
+    def test_a_good_client_is_served_beside_1100_connections_without_a_token(self):
+        host = "Host: %s:%d\r\n" % (self.screen.host, self.screen.port)
+        for kind, opening in (
+                ("idle", b""),
+                ("half a header", b"GET /api/read HTTP/1.1\r\n" + host.encode()),
+                ("sending a body", ("POST /api/apply HTTP/1.1\r\n%sContent-Length: %d\r\n\r\n"
+                                    % (host, 1 << 20)).encode() + b" " * 65536)):
+            with self.subTest(kind):
+                held = self.flood(self.CONNECTIONS, opening)
+                self.assert_served()
+                for connection in held:
+                    connection.close()
+
+    def test_a_smaller_limit_lowers_the_cap_to_fit(self):
+        # 128 descriptors: the cap of 256 connections would run out of them.
+        self.screen.close()
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        self.screen = Screen(port="sim:" + os.path.join(self.folder.name, "small.json"),
+                             preexec=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                                (128, hard)))
+        self.addCleanup(self.screen.close)
+        self.flood(300, b"")
+        # Within the time a header may take: no idle connection had to time
+        # out to make room.
+        answer = self.screen.request("GET", "/api/read?switches=1", timeout=4)
+        self.assertEqual(answer.status, 200)
+
+    def test_bodies_sent_without_the_token_are_not_held(self):
+        mib = 1 << 20
+        header = ("POST /api/apply HTTP/1.1\r\nHost: %s:%d\r\nContent-Length: %d\r\n\r\n" %
+                  (self.screen.host, self.screen.port, mib)).encode()
+        sockets = [socket.create_connection((self.screen.host, self.screen.port), timeout=10)
+                   for _ in range(300)]
+        self.addCleanup(lambda: [s.close() for s in sockets])
+        # All at once, as attackers would: a screen that held the bodies
+        # would hold all of them together.
+        left = {s: memoryview(header + b" " * (mib - 1)) for s in sockets}
+        with selectors.DefaultSelector() as selector:
+            for connection in sockets:
+                connection.setblocking(False)
+                selector.register(connection, selectors.EVENT_WRITE)
+            deadline = time.monotonic() + 30
+            while left and time.monotonic() < deadline:
+                for key, _ in selector.select(timeout=1):
+                    connection = key.fileobj
+                    try:
+                        left[connection] = left[connection][connection.send(
+                            left[connection][:65536]):]
+                    except OSError:
+                        left[connection] = b""  # refused and let go before the whole body
+                    if not left[connection]:
+                        del left[connection]
+                        selector.unregister(connection)
+        with open("/proc/%d/status" % self.screen.process.pid, encoding="utf-8") as f:
+            peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+        self.assertLess(peak, 100 * 1024, "the screen's memory peaked at %d KiB" % peak)
+        self.assert_served()
 
 
 class Operations(ScreenTest):
+    def test_progress_is_not_running_at_0_percent_when_idle(self):
+        idle = {"running": False, "label": "", "percent": 0}
+        progress = self.screen.request("GET", "/api/progress").json()
+        self.assertEqual({k: progress[k] for k in idle}, idle)
+        self.apply(SWITCH_5_BIT_3)
+        progress = self.screen.request("GET", "/api/progress").json()
+        self.assertEqual((progress["running"], progress["percent"]), (False, 0))
+
     def test_apply_then_read_gives_the_state_files_bits(self):
         answer = self.apply({5: "22222122", 8: "10000001"})
         self.assertEqual(answer.status, 200)
@@ -236,22 +441,30 @@ class Operations(ScreenTest):
     def test_documents_are_those_the_utility_prints(self):
         self.apply({5: "22222122", 6: "11110000"})
         port = "sim:" + self.state
-        for path, args in (("/api/read?switches=1-8", ["read"] + [str(n) for n in range(1, 9)]),
-                           ("/api/read?switches=5,6", ["read", "5", "6"]),
-                           ("/api/settings", ["settings", "get"])):
+        calls = (("/api/read?switches=1-8", ["read"] + [str(n) for n in range(1, 9)]),
+                 ("/api/read?switches=5,6", ["read", "5", "6"]),
+                 ("/api/settings", ["settings", "get"]))
+        answers = [self.screen.request("GET", path).json() for path, _ in calls]
+        self.release_port()
+        for (path, args), answer in zip(calls, answers):
             with self.subTest(path=path):
                 utility = run_prncfg("--json", "--port", port, *args)
                 self.assertEqual(utility.returncode, 0, utility.stderr)
-                self.assertEqual(self.screen.request("GET", path).json(), json.loads(utility.stdout))
+                self.assertEqual(answer, json.loads(utility.stdout))
 
     def test_the_backup_download_is_a_file_restore_reads(self):
         self.apply({5: "22222122", 8: "10000000"})
         answer = self.screen.request("GET", "/api/backup")
         self.assertEqual(answer.status, 200)
-        self.assertIn("attachment", answer.header("content-disposition"))
+        # Named after the port and the time it was made, as the file says.
+        created = json.loads(answer.body)["created"].replace("-", "").replace(":", "")
+        self.assertRegex(answer.header("content-disposition"),
+                         r'^attachment; filename="prncfg-backup-sim-[\w.-]*-state\.json-%s\.json"$'
+                         % created)
         backup = os.path.join(self.folder.name, "downloaded.json")
         with open(backup, "w", encoding="utf-8") as f:
             f.write(answer.body)
+        self.release_port()
         other = "sim:" + os.path.join(self.folder.name, "other.json")
         # By its name in its folder: on Windows a word starting with / is an option.
         restored = run_prncfg("--port", other, "restore", "downloaded.json", cwd=self.folder.name)
@@ -311,9 +524,14 @@ class Models(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.saved = {name: os.environ.get(name) for name in ("XDG_CONFIG_HOME", "PRNCFG_MODEL_PATH")}
-        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
-        os.environ.pop("PRNCFG_MODEL_PATH", None)
         models = os.path.join(self.folder.name, "config", "prncfg", "models")
+        if under_wrapper():
+            # prncfg.exe's own folder of the user is under %APPDATA%, which
+            # Wine sets for itself: the user's models come by the search path.
+            os.environ["PRNCFG_MODEL_PATH"] = models
+        else:
+            os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder.name, "config")
+            os.environ.pop("PRNCFG_MODEL_PATH", None)
         os.makedirs(models)
         with open(os.path.join(models, "counter.json"), "w", encoding="utf-8") as f:
             json.dump({"format": "prncfg-model", "version": 1, "model": "counter", "name": "Ours",
@@ -360,10 +578,11 @@ class Models(unittest.TestCase):
             read = screen.request("GET", "/api/read?switches=2,5").json()
             self.assertEqual([(f["name"], f["value"]) for f in read["fields"]],
                              [("paperWidth", "58 mm"), ("autoCut", "off")])
-            # The document is the utility's own, for the same model.
-            self.assertEqual(read, json.loads(run_prncfg("--json", "--port", "sim:" + self.state,
-                                                         "--model", "virtual", "read", "2",
-                                                         "5").stdout))
+        # The document is the utility's own, for the same model (once the
+        # screen, which holds the port it serves, has let it go).
+        self.assertEqual(read, json.loads(run_prncfg("--json", "--port", "sim:" + self.state,
+                                                     "--model", "virtual", "read", "2",
+                                                     "5").stdout))
 
     def test_the_model_given_is_chosen_from_the_start_and_a_broken_one_is_refused(self):
         with Screen(port="sim:" + self.state, global_args=["--model", "counter"]) as screen:
@@ -431,10 +650,59 @@ class Ports(unittest.TestCase):
                 self.assertEqual(state_bits(state), {})
 
 
+class PracticeFolder(unittest.TestCase):
+    @unittest.skipIf(under_wrapper(), "a umask is a Linux process's")
+    def test_the_practice_folder_is_this_users_alone_whatever_the_umask(self):
+        with Screen(preexec=lambda: os.umask(0)) as screen:
+            ports = screen.request("GET", "/api/ports").json()["ports"]
+            folder = os.path.dirname(ports[-1]["uri"][len("sim:"):])
+            self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
+        self.assertFalse(os.path.exists(folder))
+
+
+class KeptPort(unittest.TestCase):
+    """The screen keeps the chosen port open while it serves it."""
+
+    def test_a_printer_without_a_state_file_keeps_its_switches_for_the_screens_life(self):
+        with Screen(port="sim:?chunk=4") as screen:
+            self.assertEqual(screen.request("POST", "/api/apply",
+                                            body=profile(SWITCH_5_BIT_3)).status, 200)
+            read = screen.request("GET", "/api/read?switches=5").json()
+            self.assertEqual(read["switches"][0]["bits"], "00000100")
+
+    @unittest.skipUnless(os.environ.get("PRNCFG_SIM") and not under_wrapper(),
+                         "needs the Linux prncfg-sim (PRNCFG_SIM)")
+    def test_the_port_stays_open_until_another_is_chosen_and_reopens_after_a_hang_up(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # prncfg-sim serves one client at a time and drops one idle for 1 s.
+            sim = subprocess.Popen([os.environ["PRNCFG_SIM"], "--tcp", "127.0.0.1:0",
+                                    "--idle-timeout", "1000"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+            self.addCleanup(sim.wait)
+            self.addCleanup(sim.kill)
+            uri = sim.stdout.readline().split()[-1]
+            other = lambda wait_ms=300: run_prncfg("--port", uri, "--timeout", str(wait_ms),
+                                                   "read", "1")
+            with Screen(port=uri) as screen:
+                for _ in range(5):
+                    self.assertEqual(screen.request("GET", "/api/read?switches=1").status, 200)
+                # The screen's connection is the one prncfg-sim serves.
+                self.assertNotEqual(other().returncode, 0)
+                # Dropped while idle: the next request opens the port again.
+                time.sleep(1.5)
+                self.assertEqual(screen.request("GET", "/api/read?switches=1").status, 200)
+                practice = len(screen.request("GET", "/api/ports").json()["ports"]) - 1
+                screen.request("POST", "/api/port", body='{"index": %d}' % practice)
+                result = other(2000)
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+
 class Lifecycle(unittest.TestCase):
     def test_the_first_line_is_the_address_and_with_json_a_document(self):
         with Screen(port="sim:") as screen:
             self.assertRegex(screen.first_line, r"^http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64}$")
+            # LF alone on every system: `head -1` must not keep a CR in the token.
+            self.assertEqual(screen.raw_first_line, screen.first_line.encode() + b"\n")
         with Screen(port="sim:", global_args=["--json"]) as screen:
             doc = json.loads(screen.first_line)
             self.assertEqual((doc["ok"], doc["command"]), (True, "ui"))

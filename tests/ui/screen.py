@@ -11,6 +11,7 @@ import os
 import select
 import shlex
 import signal
+import socket
 import subprocess
 import time
 import urllib.parse
@@ -95,17 +96,20 @@ class Screen:
     """`prncfg [--port PORT] ui --no-browser ARGS`, stopped on close. With
     BROWSER_ENV (added to the environment) the browser is opened instead."""
 
-    def __init__(self, port=None, args=(), global_args=(), browser_env=None):
+    def __init__(self, port=None, args=(), global_args=(), browser_env=None, preexec=None):
+        """PREEXEC runs in the child before prncfg starts (a umask, a limit)."""
         command = program() + list(global_args)
         if port is not None:
             command += ["--port", port]
         command += ["ui"] + ([] if browser_env else ["--no-browser"]) + list(args)
         environment = dict(os.environ, **browser_env) if browser_env else None
+        # Bytes, so that the first line's end is seen as it was written.
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, env=environment)
+                                        env=environment, preexec_fn=preexec)
         self.cookie = None
         try:
-            self.first_line = self._first_line()
+            self.raw_first_line = self._first_line()
+            self.first_line = self.raw_first_line.decode("utf-8").strip()
             url = self.first_line
             if self.first_line.startswith("{"):
                 url = json.loads(self.first_line)["url"]
@@ -126,15 +130,15 @@ class Screen:
             if ready:
                 line = self.process.stdout.readline()
                 if line:
-                    return line.strip()
+                    return line
             if self.process.poll() is not None:
                 raise RuntimeError("prncfg ui ended with status %d: %s" %
-                                   (self.process.returncode, self.process.stderr.read()))
+                                   (self.process.returncode, self.stderr()))
         self.kill()
         raise RuntimeError("prncfg ui printed no address within %d s" % timeout)
 
     def request(self, method, path, body=None, auth="bearer", host=None, headers=None,
-                address=None):
+                address=None, timeout=60):
         """One request on a fresh connection. auth: "bearer", "cookie", None,
         or ("bearer" | "cookie", value) for a given secret."""
         sent = {"Host": "%s:%d" % (self.host, self.port) if host is None else host}
@@ -145,7 +149,7 @@ class Screen:
             sent["Cookie"] = "%s=%s" % (self.cookie_name(), secret if isinstance(auth, tuple)
                                         else self.session_cookie())
         sent.update(headers or {})
-        connection = http.client.HTTPConnection(address or self.host, self.port, timeout=60)
+        connection = http.client.HTTPConnection(address or self.host, self.port, timeout=timeout)
         try:
             connection.request(method, path, body=body, headers=sent)
             response = connection.getresponse()
@@ -153,6 +157,35 @@ class Screen:
                           response.read().decode("utf-8", "replace"))
         finally:
             connection.close()
+
+    def raw(self, data, timeout=10):
+        """DATA as it is on a fresh connection; the status of the answer (None
+        for none) and the whole answer."""
+        connection = socket.create_connection((self.host, self.port), timeout=timeout)
+        answer = b""
+        try:
+            connection.sendall(data)
+            # All is sent: the screen need not wait for more before it closes.
+            connection.shutdown(socket.SHUT_WR)
+            while True:
+                piece = connection.recv(65536)
+                if not piece:
+                    break
+                answer += piece
+        except OSError:
+            pass
+        finally:
+            connection.close()
+        first = answer.split(b"\r\n", 1)[0].split(b" ")
+        return (int(first[1]) if len(first) > 1 and first[0].startswith(b"HTTP/") else None,
+                answer)
+
+    def header_lines(self, *lines, bearer=True):
+        """The Host line and (with BEARER) the token's, then LINES, as raw bytes."""
+        own = ("Host: %s:%d" % (self.host, self.port),)
+        if bearer:
+            own += ("Authorization: Bearer " + self.token,)
+        return b"".join(line.encode() + b"\r\n" for line in own + lines)
 
     def cookie_name(self):
         return "prncfg_session_%d" % self.port
@@ -180,7 +213,7 @@ class Screen:
         return self.process.returncode
 
     def stderr(self):
-        return self.process.stderr.read()
+        return self.process.stderr.read().decode("utf-8", "replace")
 
     def kill(self):
         if self.process.poll() is None:

@@ -298,8 +298,19 @@ def _interrupt_soon():
     return timer
 
 
+@pytest.fixture
+def interruptible():
+    # A program started with SIGINT ignored (a background job of a
+    # non-interactive shell) never gets Python's KeyboardInterrupt handler:
+    # these tests install it for their own run.
+    import signal
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 @needs_port_library
-def test_ctrl_c_during_a_library_call_leaves_the_printer_usable():
+def test_ctrl_c_during_a_library_call_leaves_the_printer_usable(interruptible):
     # The library's wait cannot be cut short: KeyboardInterrupt comes when
     # the call returns, and the Printer is then free for the next call.
     with prncfg.open("sim:?silent", timeout_ms=scaled_ms(1500)) as printer:
@@ -312,7 +323,7 @@ def test_ctrl_c_during_a_library_call_leaves_the_printer_usable():
         assert raised.value.code == -64
 
 
-def test_ctrl_c_inside_a_callers_port_leaves_the_printer_usable(socket_connector):
+def test_ctrl_c_inside_a_callers_port_leaves_the_printer_usable(interruptible, socket_connector):
     quiet = []
     printer = socket_connector.open({5: "00000100"}, timeout_ms=2000,
                                     wrap=lambda port: quiet.append(Quiet(port)) or quiet[0])

@@ -4,12 +4,12 @@
 
 #include "cli/commands/apply_profile.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/switch_writing.h"
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
 #include "cli/printer/field_values.h"
 #include "cli/printer/read_back.h"
 #include "cli/printer/switch_text.h"
-#include "cli/commands/switch_writing.h"
 
 namespace prncfg::cli {
 namespace {
@@ -57,7 +57,8 @@ MemorySwitchRecord SetRecord(const Outcome& outcome) {
 
 // After the set command: the switches as read back become the outcomes'
 // after; throws when one of them does not hold every wanted bit.
-void TakeReadBack(std::vector<Outcome>& outcomes, const Records& found) {
+void TakeReadBack(std::vector<Outcome>& outcomes, const Records& found,
+                  const std::string& wantedBy) {
   std::string mismatches;
   size_t next = 0;
   for (auto& outcome : outcomes) {
@@ -70,8 +71,8 @@ void TakeReadBack(std::vector<Outcome>& outcomes, const Records& found) {
     std::string bits;
     for (const int bit : wrong) bits += (bits.empty() ? "" : ", ") + std::to_string(bit);
     mismatches += std::string(mismatches.empty() ? "" : "; ") + "switch " +
-                  std::to_string(read.number) + " reads " + BitsText(read) +
-                  " where the profile wants " + BitsText(outcome.wanted->bits) + " (bit" +
+                  std::to_string(read.number) + " reads " + BitsText(read) + " where " + wantedBy +
+                  " wants " + BitsText(outcome.wanted->bits) + " (bit" +
                   (wrong.size() == 1 ? " " : "s ") + bits + ")";
   }
   if (!mismatches.empty()) {
@@ -162,6 +163,8 @@ std::string ReportText(const Profile& profile, const std::vector<Outcome>& outco
 ordered_json ReportJson(const Profile& profile, const std::vector<Outcome>& outcomes, bool check,
                         const std::string& backup) {
   ordered_json fields = {{"file", profile.path}};
+  // The descriptions the text report prints, where the file gives them.
+  if (!profile.description.empty()) fields["description"] = profile.description;
   fields["check"] = check;
   fields["changed"] = ChangedCount(outcomes) > 0;
   fields["switches"] = SwitchesJson(outcomes);
@@ -204,11 +207,20 @@ size_t ChangedCount(const std::vector<Outcome>& outcomes) {
 ordered_json SwitchesJson(const std::vector<Outcome>& outcomes) {
   ordered_json list = ordered_json::array();
   for (const auto& outcome : outcomes) {
-    list.push_back({{"number", outcome.before.number},
-                    {"before", BitsText(outcome.before)},
-                    {"after", BitsText(outcome.after)},
-                    {"changed", !outcome.changedBits.empty()},
-                    {"bits", outcome.changedBits}});
+    ordered_json entry = {{"number", outcome.before.number},
+                          {"before", BitsText(outcome.before)},
+                          {"after", BitsText(outcome.after)},
+                          {"changed", !outcome.changedBits.empty()},
+                          {"bits", outcome.changedBits}};
+    // The descriptions the text report prints, where the file gives them.
+    if (!outcome.wanted->description.empty()) entry["description"] = outcome.wanted->description;
+    ordered_json bitDescriptions = ordered_json::object();
+    for (size_t i = 0; i < 8; ++i) {
+      const std::string& text = outcome.wanted->bitDescriptions[i];
+      if (!text.empty()) bitDescriptions[std::to_string(i + 1)] = text;
+    }
+    if (!bitDescriptions.empty()) entry["bitDescriptions"] = bitDescriptions;
+    list.push_back(entry);
   }
   return list;
 }
@@ -235,7 +247,7 @@ std::vector<Outcome> ApplyOnSession(Session& session, const Profile& profile,
     if (choices.verify) {
       Records found = RecordsFor(writes);
       ReadBack(SwitchNames(writes), [&] { session.ReadSwitches(found); });
-      TakeReadBack(outcomes, found);
+      TakeReadBack(outcomes, found, profile.wantedBy);
     }
   }
   return outcomes;

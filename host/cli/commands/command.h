@@ -120,6 +120,11 @@ struct Command {
   // Checks the arguments and files before the printer is contacted, runs the
   // command, prints its result and returns the exit status. Throws Failure.
   int (*run)(const Invocation& invocation);
+  // Whether an interrupt needs the watcher (WatchInterrupts): true for a
+  // command that talks to a printer or serves. Without it an interrupt ends
+  // the program at once, which is all a command that only looks needs, and
+  // no thread is started for it.
+  bool watchesInterrupts = true;
 };
 
 }  // namespace prncfg::cli

@@ -55,6 +55,7 @@ const Command kPortsCommand{
     {{"prncfg ports", "serial ports and USB printers, with their names"},
      {"prncfg --json ports", "the same as a JSON document"}},
     RunPorts,
+    false,
 };
 
 }  // namespace prncfg::cli

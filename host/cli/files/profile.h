@@ -57,6 +57,10 @@ struct WantedSwitch {
 
 struct Profile {
   std::string path;
+  // What the read-back's complaint calls the source of the wanted bits
+  // ("switch 5 reads ... where the profile wants ..."): the screen's own
+  // changes are no profile of the user's.
+  std::string wantedBy = "the profile";
   std::string format;                  // kProfileFormat or kBackupFormat
   std::string description;             // empty when none
   std::vector<WantedSwitch> switches;  // in the order they are first named

@@ -27,9 +27,10 @@ void EraseLine(std::FILE* stream, size_t width);
 // as failed rather than lost.
 void ProtectStandardStreams();
 
-// Starts watching for interrupts; call once, first thing in main(). Outside a
-// HeldInterrupts an interrupt ends the utility at once with status 130, as it
-// would without the watch: nothing is half done on the printer then.
+// Starts watching for interrupts; call once, before the command starts any
+// thread (threads inherit the signal mask). Outside a HeldInterrupts an
+// interrupt ends the utility at once with status 130, as it would without
+// the watch: nothing is half done on the printer then.
 void WatchInterrupts();
 
 // While one lives, an interrupt is held: the first is remembered and noted on

@@ -49,24 +49,29 @@ std::string MissingSwitchHint(int32_t result, const std::vector<MemorySwitchReco
 
 }  // namespace
 
-Session::Session(const GlobalOptions& options)
-    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace),
-                options.progressListener) {
+std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options,
+                                           std::shared_ptr<size_t> received) {
   host::ConnectionOptions connectionOptions;
   connectionOptions.timeoutMs = options.timeoutMs;
-  connectionOptions.trace = [received = received_, trace = options.trace](
-                                host::TraceDirection direction, const uint8_t* bytes,
-                                size_t count) {
-    if (direction == host::TraceDirection::kReceived) *received += count;
+  connectionOptions.trace = [received, trace = options.trace](host::TraceDirection direction,
+                                                              const uint8_t* bytes, size_t count) {
+    if (received && direction == host::TraceDirection::kReceived) *received += count;
     if (trace) TraceBytes(direction, bytes, count);
   };
   try {
-    connection_ = host::OpenConnection(options.port, connectionOptions);
+    return host::OpenConnection(options.port, connectionOptions);
   } catch (const host::ConnectionError& error) {
     throw Failure(error.kind() == host::ConnectionError::Kind::kBadUri ? FailureKind::kUsage
                                                                        : FailureKind::kPort,
                   error.what());
   }
+}
+
+Session::Session(const GlobalOptions& options)
+    : progress_(stderr, ShouldDrawProgress(options.quiet, options.json, options.trace),
+                options.progressListener),
+      owned_(options.connection == nullptr ? OpenPort(options, received_) : nullptr),
+      connection_(options.connection == nullptr ? owned_.get() : options.connection) {
   binding_ = std::make_unique<host::PortBinding>(*connection_);
   engine_.reset(Initialize(binding_->port()));
   if (!engine_) Check(PRNCFG_ERR_MEMORY, Operation::kRead, true, "");
@@ -137,7 +142,7 @@ void Session::WriteSwitches(std::vector<MemorySwitchRecord>& records) {
 }
 
 void Session::CheckStateSaved() const {
-  const auto* sim = dynamic_cast<const host::SimConnection*>(connection_.get());
+  const auto* sim = dynamic_cast<const host::SimConnection*>(connection_);
   if (sim == nullptr || sim->SaveError().empty()) return;
   throw Failure(FailureKind::kPort, sim->SaveError() +
                                         " The virtual printer's file keeps the switches it had "

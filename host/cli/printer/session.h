@@ -27,12 +27,22 @@ struct GlobalOptions {
   bool portGiven = false;
   // Told of every progress report of the library, beside the bar.
   ProgressListener progressListener;
+  // An open connection to `port` for the session to use instead of opening
+  // its own (the screen keeps its port open from one request to the next);
+  // it must outlive the session.
+  host::Connection* connection = nullptr;
 };
+
+// Opens the connection that options.port names, as a session does; throws a
+// Failure when the URI is malformed (usage) or the device cannot be opened
+// (port). `received`, when given, counts the bytes the printer sends.
+std::unique_ptr<host::Connection> OpenPort(const GlobalOptions& options,
+                                           std::shared_ptr<size_t> received = nullptr);
 
 class Session {
  public:
-  // Opens the connection; throws a Failure when the URI is malformed (usage)
-  // or the device cannot be opened (port). Progress is drawn on stderr when
+  // Opens the connection (or takes options.connection); throws as OpenPort
+  // does. Progress is drawn on stderr when
   // ShouldDrawProgress() says so.
   explicit Session(const GlobalOptions& options);
   Session(const Session&) = delete;
@@ -55,6 +65,7 @@ class Session {
 
   // True once the printer has sent any byte on this connection: a printer
   // that answered nothing at all was never reached, whatever was sent to it.
+  // Counted on a connection the session opened, not on options.connection.
   bool Answered() const { return *received_ > 0; }
 
  private:
@@ -72,7 +83,8 @@ class Session {
   std::shared_ptr<size_t> received_ = std::make_shared<size_t>(0);
   // First: the engine holds it as its callback context, so it goes last.
   Progress progress_;
-  std::unique_ptr<host::Connection> connection_;
+  std::unique_ptr<host::Connection> owned_;  // none when options.connection was given
+  host::Connection* connection_;
   std::unique_ptr<host::PortBinding> binding_;
   struct EngineCloser {
     void operator()(PrncfgEngine* engine) const { Finalize(&engine); }

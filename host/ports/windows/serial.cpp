@@ -47,8 +47,8 @@ bool DeviceGone(DWORD error) {
 // Milliseconds from now until `until`, rounded up so that a wait never ends
 // early; 0 when it has passed.
 DWORD MillisecondsUntil(ByteStream::Clock::time_point until) {
-  const auto left = until - ByteStream::Clock::now();
-  if (left <= ByteStream::Clock::duration::zero()) return 0;
+  const auto left = TimeLeft(until, ByteStream::Clock::now());
+  if (left == ByteStream::Clock::duration::zero()) return 0;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return static_cast<DWORD>(std::min<long long>(ms, MAXDWORD - 1));
 }
