@@ -447,7 +447,7 @@ async function open(uri, options) {
   if (typeof uri !== "string") {
     throw values.typeError('uri is a string such as "tcp:192.168.1.50"');
   }
-  if (uri.includes("\0")) throw values.valueError("uri holds a NUL character");
+  if (uri.includes("\0")) throw values.valueError("a port URI cannot hold a NUL character");
   const given = values.callOptions(options, ["timeoutMs", "progress"]);
   const timeoutMs = values.timeout(given.timeoutMs);
   const progress = checkProgress(given.progress);

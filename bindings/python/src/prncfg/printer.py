@@ -543,7 +543,7 @@ def open(uri: str, timeout_ms: int = 2000,
     if not isinstance(uri, str):
         raise TypeError("uri is a str such as 'tcp:192.168.1.50', not %s" % type(uri).__name__)
     if "\0" in uri:
-        raise ValueError("uri holds a NUL character")
+        raise ValueError("a port URI cannot hold a NUL character")
     timeout_ms = _values.timeout(timeout_ms)
     progress = _check_progress(progress)
     chosen = None if model is None else model_files.load_model(model)
