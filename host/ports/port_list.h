@@ -11,7 +11,7 @@ namespace prncfg::host {
 
 struct PortListing {
   std::string uri;          // "serial:/dev/ttyUSB0", "usblp:/dev/usb/lp0", "serial:COM3"
-  std::string description;  // one line: "Acme Corp. USB-Serial (USB 067b:2303)"
+  std::string description;  // one line: "Acme Corp. USB-Serial (USB 1234:5678)"
 };
 
 // The system's list of ports could not be read at all.

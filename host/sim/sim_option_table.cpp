@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "files/model_file.h"
 #include "sim/decimal.h"
 
 namespace prncfg::host {
@@ -76,7 +77,12 @@ const SimOptionRow* FindSimOption(const std::string& name) {
 std::string ApplySimOption(const SimOptionRow& row, const std::string& value, bool hasValue,
                            SimOptions& options) {
   if (row.storeText != nullptr) {
-    if (!hasValue || value.empty()) return "takes a model id or a model file";
+    // A value that can be neither is malformed, like a bad number, rather
+    // than a model that is not found.
+    if (!hasValue || !(files::IsModelId(value) || files::NamesModelFile(value))) {
+      return "takes a model id (lowercase letters, digits, '.', '_' and '-') or a model file (a "
+             "path with / or \\, or ending in .json)";
+    }
     row.storeText(options, value);
     return "";
   }

@@ -131,7 +131,7 @@ expect "prncfg nothing "
 if [[ -n $program ]]; then
   mkdir -p "$work/bin" "$fake_root/sys/devices/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0"
   ln -s "$program" "$work/bin/prncfg"
-  echo 067b >"$fake_root/sys/devices/usb1/1-1/idVendor"
+  echo 1234 >"$fake_root/sys/devices/usb1/1-1/idVendor"
   ln -s ../../../ttyUSB0 "$fake_root/sys/devices/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0/device"
   ln -s ../../devices/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0 "$fake_root/sys/class/tty/ttyUSB0"
   PATH=$work/bin:$PATH

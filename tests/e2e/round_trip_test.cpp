@@ -146,11 +146,12 @@ TEST_P(RoundTrip, BackupOfChosenSwitches) {
 // Waits until the printer's log (prncfg-sim --verbose) has `lines` lines.
 std::vector<std::string> LogLines(const std::string& file, size_t lines) {
   std::vector<std::string> result;
-  for (int attempt = 0; attempt < 400; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + test::Scaled(std::chrono::seconds(2));
+  for (;;) {
     result.clear();
     std::istringstream text(ReadFile(file));
     for (std::string line; std::getline(text, line);) result.push_back(line);
-    if (result.size() >= lines) break;
+    if (result.size() >= lines || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return result;

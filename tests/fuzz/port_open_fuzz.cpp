@@ -1,6 +1,7 @@
 // PrncfgPortOpen over the virtual printer's query options: whatever the
 // options and the message size, the open either gives a port whose record is
-// filled and whose message is empty, or PRNCFG_PORT_ERR_URI and no port; the
+// filled and whose message is empty, or PRNCFG_PORT_ERR_URI (for a model
+// option, PRNCFG_PORT_ERR_OPEN: the model's refusal) and no port; the
 // message always ends within its size and not a byte beyond it is written;
 // and the slot comes back on close. Only "sim:?" URIs are made, so no file,
 // device or host is touched (a state file would leave its lock file behind).
@@ -40,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrncfgPortClose(&port);
     Require(port == nullptr, "close left the port set");
   } else {
-    Require(result == PRNCFG_PORT_ERR_URI,
+    // A well-formed model that is not found or not valid is the one other
+    // way an open fails: the model's own refusal.
+    const bool namesModel = query.find("model=") != std::string::npos;
+    Require(result == PRNCFG_PORT_ERR_URI || (namesModel && result == PRNCFG_PORT_ERR_OPEN),
             "'" + uri + "' failed other than as a bad URI: " + std::to_string(result));
     Require(port == nullptr, "a failed open gave a port");
     Require(messageSize < 2 || message[0] != '\0', "a failed open has no message");

@@ -56,6 +56,9 @@ TEST(ConnectionUri, MalformedUrisAreUsageErrors) {
       "sim:?switches=0",
       "sim:?switches=256",
       "sim:?baud=9600&",
+      "sim:?model=",
+      "sim:?model=3$]aun",  // neither a model id nor a file
+      "sim:?model=Counter",
   };
   for (const char* uri : cases) {
     SCOPED_TRACE(uri);

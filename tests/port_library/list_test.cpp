@@ -73,7 +73,7 @@ class FakeSysfs : public ::testing::Test {
 };
 
 TEST_F(FakeSysfs, ListsThePortsThatExist) {
-  const fs::path adapter = UsbDevice("1-1", "067b", "2303", "Acme Corp.", "USB-Serial\tController");
+  const fs::path adapter = UsbDevice("1-1", "1234", "5678", "Acme Corp.", "USB-Serial\tController");
   Tty("ttyUSB0", adapter / "1-1:1.0/ttyUSB0");
   const fs::path modem = UsbDevice("1-2", "2341", "0043", "", "Uno");
   Tty("ttyACM0", modem / "1-2:1.0");
@@ -106,7 +106,7 @@ TEST_F(FakeSysfs, ListsThePortsThatExist) {
             "serial:/dev/ttyS0\tOn-board serial port\n"
             "serial:/dev/ttyS2\tOn-board serial port\n"
             "serial:/dev/ttyS10\tOn-board serial port\n"
-            "serial:/dev/ttyUSB0\tAcme Corp. USB-Serial Controller (USB 067b:2303)\n"
+            "serial:/dev/ttyUSB0\tAcme Corp. USB-Serial Controller (USB 1234:5678)\n"
             "usblp:/dev/usb/lp0\tThermo Receipt 80 (USB printer 0dd4:0205)\n");
   EXPECT_EQ(count, 7);
 }

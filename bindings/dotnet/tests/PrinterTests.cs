@@ -32,6 +32,7 @@ namespace Prncfg.Tests
                     Case("writes keep the bits given as 2", WritesWithKeeps),
                     Case("settings read and write their bits", Settings),
                     Case("settings pass skipEnter and skipExit", SettingsModeCommands),
+                    Case("the log holds every command answered before the stop", LogOfABurst),
                     Case("progress reports reach the handlers", Progress),
                     Case("a handler's exception comes out of the call", ProgressHandlerThrows),
                     Case("printer failures are PrncfgException", PrinterFailures),
@@ -164,6 +165,40 @@ namespace Prncfg.Tests
                                        "prepare", "enter", "set 5", "prepare", "set 8", "exit", "prepare", "read 8",
                                        "prepare", "read 5", "read 8" },
                                sim.StopAndReadLog(), "commands");
+            }
+        }
+
+        // A burst of reads in one write: the sim logs them all, then answers
+        // them all, so the last lines are still in the pipe when the last
+        // reply comes.
+        private static void LogOfABurst()
+        {
+            const int count = 600;
+            List<byte> burst = new List<byte>();
+            List<string> expected = new List<string>();
+            for (int i = 0; i < count; ++i)
+            {
+                int number = 1 + i % 8;
+                burst.AddRange(new byte[] { 0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, (byte)number });
+                expected.Add("read " + number);
+            }
+            using (SimProcess sim = new SimProcess())
+            using (TcpClient client = Connect(sim))
+            {
+                NetworkStream stream = client.GetStream();
+                stream.Write(burst.ToArray(), 0, burst.Count);
+                // Each reply is 37 21, eight digits and a NUL.
+                byte[] replies = new byte[count * 11];
+                for (int got = 0; got < replies.Length;)
+                {
+                    int n = stream.Read(replies, got, replies.Length - got);
+                    if (n == 0)
+                    {
+                        throw new CheckFailed("the sim hung up after " + got + " bytes of replies");
+                    }
+                    got += n;
+                }
+                Check.Sequence(expected, sim.StopAndReadLog().Where(line => line.StartsWith("read ")), "reads");
             }
         }
 

@@ -51,7 +51,8 @@ namespace Prncfg.Tests
 
         // Stops the server and gives every command it understood: "prepare",
         // "read 5", "enter", "set 5", "exit"... Its log is read from a pipe,
-        // so it is complete only once the server has gone.
+        // so it is complete only once the pipe's end has been read: the
+        // WaitForExit() without a timeout in Dispose waits for that too.
         internal List<string> StopAndReadLog()
         {
             Dispose();

@@ -69,7 +69,7 @@ std::string RealPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// "Acme Corp. USB-Serial (USB 067b:2303)", from the USB device above a
+// "Acme Corp. USB-Serial (USB 1234:5678)", from the USB device above a
 // device's sysfs folder; empty when there is no USB device above it.
 std::string UsbDescription(const std::string& root, const std::string& deviceLink,
                            const std::string& what) {

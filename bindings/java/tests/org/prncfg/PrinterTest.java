@@ -7,6 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayOutputStream;
+import java.net.Socket;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -53,6 +55,33 @@ class PrinterTest extends WithRig {
     }
     assertEquals(List.of("enter", "set 5", "exit", "read 5", "enter", "set 6", "exit", "read 6"),
         commands);
+  }
+
+  @Test
+  void theLogHoldsEveryCommandAnsweredBeforeTheStop() throws Exception {
+    // A burst of reads in one write: the sim logs them all, then answers them
+    // all, so the last lines are still in the pipe when the last reply comes.
+    int count = 600;
+    ByteArrayOutputStream burst = new ByteArrayOutputStream();
+    List<String> expected = new ArrayList<>();
+    for (int i = 0; i < count; ++i) {
+      int number = 1 + i % 8;
+      burst.write(new byte[] {0x1D, 0x28, 0x45, 0x02, 0x00, 0x04, (byte) number});
+      expected.add("read " + number);
+    }
+    Sim server = rig.serve(Map.of());
+    try (Socket socket = server.connect()) {
+      socket.getOutputStream().write(burst.toByteArray());
+      // Each reply is 37 21, eight digits and a NUL.
+      socket.getInputStream().readNBytes(count * 11);
+      List<String> reads = new ArrayList<>();
+      for (String line : server.stopAndReadLog()) {
+        if (line.startsWith("read ")) {
+          reads.add(line);
+        }
+      }
+      assertEquals(expected, reads);
+    }
   }
 
   @ParameterizedTest

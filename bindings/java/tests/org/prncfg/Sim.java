@@ -19,6 +19,9 @@ import java.util.concurrent.TimeUnit;
 final class Sim implements AutoCloseable {
   private final Process process;
   private final List<String> log = new ArrayList<>();
+  // Why the log stopped before the end of the sim's stderr; null while it is
+  // read, or when it was read to its end.
+  private volatile IOException logCut;
   private final Thread logReader;
   final String uri;
 
@@ -43,7 +46,7 @@ final class Sim implements AutoCloseable {
                   }
                 }
               } catch (IOException e) {
-                // The process went away; the log ends here.
+                logCut = e;
               }
             });
     logReader.start();
@@ -62,13 +65,38 @@ final class Sim implements AutoCloseable {
     return new Socket(hostPort[0], Integer.parseInt(hostPort[1]));
   }
 
-  /** Stops the server and gives every command it understood: "read 5", "enter", "set 5"... */
+  /**
+   * Stops the server and gives every command it understood: "read 5", "enter", "set 5"...
+   *
+   * <p>The sim logs a command before it answers it, so once a reply has come its
+   * line is in the pipe, but perhaps not yet read from it. Process.destroy() closes
+   * the pipe at once and would throw such lines away: the sim is sent SIGTERM
+   * through its handle instead, which leaves the pipe open, and its stderr is read
+   * to the end, which comes when the sim has gone.
+   */
   List<String> stopAndReadLog() throws InterruptedException {
+    process.toHandle().destroy();
+    long waitMs = 5000L * timeScale();
+    if (!process.waitFor(waitMs, TimeUnit.MILLISECONDS)) {
+      close();
+      fail("prncfg-sim did not stop within " + waitMs + " ms of SIGTERM");
+    }
+    logReader.join(waitMs);
+    boolean unfinished = logReader.isAlive();
     close();
-    logReader.join(5000);
+    if (unfinished || logCut != null) {
+      fail("the log of prncfg-sim was not read to its end: " + (unfinished ? "still reading" : logCut));
+    }
     synchronized (log) {
       return new ArrayList<>(log);
     }
+  }
+
+  // PRNCFG_TEST_TIME_SCALE, 1 to 100, as every test's waits are scaled.
+  private static long timeScale() {
+    String scale = System.getenv("PRNCFG_TEST_TIME_SCALE");
+    double factor = scale == null || scale.isEmpty() ? 1.0 : Double.parseDouble(scale);
+    return Math.round(Math.min(Math.max(factor, 1.0), 100.0));
   }
 
   @Override
