@@ -18,29 +18,22 @@ set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-take_build_and_count READS 200 "$@"
-reads=$count
+take_binding_read "$@"
 runs=7
-host=$build/bench/prncfg_port_host_read
 jar=$build/bindings/java/prncfg.jar
-require_built "$sim" "$host"
 if [[ ! -f $jar ]]; then
   echo "$0: $jar is not built (a JDK and JNA are needed)" >&2
   exit 2
 fi
 jna=/usr/share/java/jna.jar
-export PRNCFG_LIBRARY=$build/src/libprncfg.so.0
-export PRNCFG_PORT_LIBRARY=$build/host/port_library/libprncfg-port.so.0
 
 with_sim_and_work
 javac -d "$work" -cp "$jar" "$(dirname "$0")/JavaRead.java"
 class_path=$jar:$jna:$work
 
 binding() { java -cp "$class_path" JavaRead "$1" "$2" "$reads"; }
-c_host() { "$host" "$1" "$reads"; }
-difference() { python3 -c "import sys; print(f'{float(sys.argv[1]) - float(sys.argv[2]):.1f}')" "$1" "$2"; }
 
-# report WHERE URI [socket]
+# report WHERE URI [LINE]: over TCP also through the binding's SocketPort.
 report() {
   local where=$1 uri=$2 c java own
   c=$(c_host "$uri")
@@ -48,20 +41,13 @@ report() {
   echo "$where:"
   echo "  C host, one read                    $c us"
   echo "  Printer.open, one readSwitches      $java us   (binding: $(difference "$java" "$c") us per call)"
-  if [[ ${3:-} == socket ]]; then
+  if [[ ${3:-} == tcp ]]; then
     own=$(binding socket "$uri")
     echo "  Printer.over(SocketPort), one read  $own us   (beyond the C host: $(difference "$own" "$c") us)"
   fi
 }
 
-echo "read of switches 1 to 8 against prncfg-sim (C host and binding: median of $reads reads)"
-report "sim: (in-process virtual printer, no line)" "sim:"
-start_sim --tcp 127.0.0.1:0
-report "tcp on 127.0.0.1" "$uri" socket
-stop_sim
-start_sim --pty --baud 9600
-report "pty at 9600 baud (replies take 91.7 ms on the line)" "$uri?baud=9600"
-stop_sim
+report_each_port "C host and binding: median of $reads reads"
 
 cat >"$work/Empty.java" <<'JAVA'
 public class Empty {

@@ -98,3 +98,41 @@ start_sim() {
   echo "$0: prncfg-sim did not start: $(cat "$work/sim.err")" >&2
   exit 1
 }
+
+# The setup of a binding's read benchmark, given the script's arguments
+# BUILD_DIR [READS]: sets reads (default 200) and host (the plain C host of
+# both libraries, the baseline), ends the script unless it and prncfg-sim are
+# built, and names the build's libraries for the binding in PRNCFG_LIBRARY
+# and PRNCFG_PORT_LIBRARY.
+#   take_binding_read "$@"
+take_binding_read() {
+  take_build_and_count READS 200 "$@"
+  reads=$count
+  host=$build/bench/prncfg_port_host_read
+  require_built "$sim" "$host"
+  export PRNCFG_LIBRARY=$build/src/libprncfg.so.0
+  export PRNCFG_PORT_LIBRARY=$build/host/port_library/libprncfg-port.so.0
+}
+
+# c_host URI: the median microseconds of one read of switches 1 to 8 by the
+# C host, over $reads reads.
+c_host() { "$host" "$1" "$reads"; }
+
+# difference A B: A less B, to one decimal.
+difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f\n", a - b }'; }
+
+# report_each_port WHAT: calls the script's own report WHERE URI [LINE] on
+# each port a binding's read is timed on: sim: in the process (no line, so
+# what differs is the binding alone), TCP on 127.0.0.1 (LINE tcp) and a
+# pseudo-terminal paced at 9600 baud (LINE pty), starting and stopping
+# prncfg-sim for the last two. WHAT ends the heading line.
+report_each_port() {
+  echo "read of switches 1 to 8 against prncfg-sim ($1)"
+  report "sim: (in-process virtual printer, no line)" "sim:"
+  start_sim --tcp 127.0.0.1:0
+  report "tcp on 127.0.0.1" "$uri" tcp
+  stop_sim
+  start_sim --pty --baud 9600
+  report "pty at 9600 baud (replies take 91.7 ms on the line)" "$uri?baud=9600" pty
+  stop_sim
+}

@@ -18,10 +18,7 @@ set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-take_build_and_count READS 200 "$@"
-reads=$count
-host=$build/bench/prncfg_port_host_read
-require_built "$sim" "$host"
+take_binding_read "$@"
 binding=$(realpath "$(dirname "$0")/../bindings/node")
 deps=$build/bindings/node/deps
 if [[ ! -d $deps/node_modules/koffi ]]; then
@@ -29,8 +26,6 @@ if [[ ! -d $deps/node_modules/koffi ]]; then
   bash "$binding/tools/npm-install.sh" "$deps" "koffi@$koffi" >&2
 fi
 export NODE_PATH=$deps/node_modules
-export PRNCFG_LIBRARY=$build/src/libprncfg.so.0
-export PRNCFG_PORT_LIBRARY=$build/host/port_library/libprncfg-port.so.0
 
 with_sim_and_work
 
@@ -59,23 +54,14 @@ const prncfg = require(binding);
 JS
 }
 
-difference() { node -e 'console.log((Number(process.argv[1]) - Number(process.argv[2])).toFixed(1))' "$1" "$2"; }
-
 # report WHERE URI
 report() {
   local c js
-  c=$("$host" "$2" "$reads")
+  c=$(c_host "$2")
   js=$(node_read "$2")
   echo "$1:"
   echo "  C host, one read                    $c us"
   echo "  Node readSwitches([1..8])           $js us   (binding: $(difference "$js" "$c") us per call)"
 }
 
-echo "read of switches 1 to 8 against prncfg-sim (median of $reads reads)"
-report "sim: (in-process virtual printer, no line)" "sim:"
-start_sim --tcp 127.0.0.1:0
-report "tcp on 127.0.0.1" "$uri"
-stop_sim
-start_sim --pty --baud 9600
-report "pty at 9600 baud (replies take 91.7 ms on the line)" "$uri?baud=9600"
-stop_sim
+report_each_port "median of $reads reads"

@@ -17,16 +17,12 @@ set -euo pipefail
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-take_build_and_count READS 200 "$@"
-reads=$count
+take_binding_read "$@"
 runs=7
-host=$build/bench/prncfg_port_host_read
-require_built "$cli" "$sim" "$host"
+require_built "$cli"
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 export PYTHONPATH=$(realpath "$(dirname "$0")/../bindings/python/src")
-export PRNCFG_LIBRARY=$build/src/libprncfg.so.0
-export PRNCFG_PORT_LIBRARY=$build/host/port_library/libprncfg-port.so.0
 export PYTHONDONTWRITEBYTECODE=1
 
 with_sim_and_work
@@ -58,13 +54,16 @@ print(f"{statistics.median(times):.1f}")
 PY
 }
 
-c_host() { "$host" "$1" "$reads"; }
-difference() { "$python" -c "import sys; print(f'{float(sys.argv[1]) - float(sys.argv[2]):.1f}')" "$1" "$2"; }
-
-# report WHERE URI UTILITY_URI [USER_PORT]
+# report WHERE URI [LINE]: over a line also through the binding's own port
+# for it (SocketPort over TCP, SerialPort over the pty).
 report() {
-  local where=$1 uri=$2 cli_uri=$3 own=${4:-} c py mine
-  time_runs "$cli" --port "$cli_uri" read
+  local where=$1 uri=$2 own c py mine
+  case ${3:-} in
+    tcp) own=socket ;;
+    pty) own=serial ;;
+    *) own= ;;
+  esac
+  time_runs "$cli" --port "$uri" read
   c=$(c_host "$uri")
   py=$(binding open "$uri")
   echo "$where:"
@@ -78,11 +77,4 @@ report() {
   fi
 }
 
-echo "read of switches 1 to 8 against prncfg-sim (C host and binding: median of $reads reads)"
-report "sim: (in-process virtual printer, no line)" "sim:" "sim:"
-start_sim --tcp 127.0.0.1:0
-report "tcp on 127.0.0.1" "$uri" "$uri" socket
-stop_sim
-start_sim --pty --baud 9600
-report "pty at 9600 baud (replies take 91.7 ms on the line)" "$uri?baud=9600" "$uri?baud=9600" serial
-stop_sim
+report_each_port "C host and binding: median of $reads reads"

@@ -212,17 +212,17 @@ class Printer {
     const flags = operation === "write"
       ? writeFailureFlags(reply.last)
       : { mayBeInUserSettingMode: false, mayHaveChanged: afterWrite };
-    const lead = afterWrite
-      ? "The write was sent, but reading it back failed, so what the printer holds now is " +
-        "unknown: "
-      : "";
     const hints = [hint, flags.mayBeInUserSettingMode ? STILL_IN_USER_MODE : ""];
-    throw new PrinterError(reply.result, lead + failureMessage(reply.result, operation, hints), {
+    throw new PrinterError(reply.result, failureMessage(reply.result, operation, hints), {
       ...flags, partial, cause: reply.progressError,
     });
   }
 
-  async #read(numbers, afterWrite) {
+  /**
+   * Reads switches; `written` names the write a read-back follows ("The write of switch 5"),
+   * undefined for a read.
+   */
+  async #read(numbers, written) {
     const reply = await this.#call("read", { records: recordsFor(numbers) });
     const read = {};
     let missing = -1;
@@ -235,23 +235,33 @@ class Printer {
       }
     });
     let hint = "";
-    if (reply.result === NO_RESPONSE && missing > 0) {
+    if (reply.result === NO_RESPONSE && missing >= 0 && written !== undefined) {
+      hint = `${written} was sent; switch ${numbers[missing]} gave no answer when read back, ` +
+        "so the printer may not have it.";
+    } else if (reply.result === NO_RESPONSE && missing > 0) {
       hint = `The printer answered for switch ${numbers[missing - 1]} but not for switch ` +
         `${numbers[missing]}, so it may not have that switch.`;
+    } else if (reply.result !== OK && written !== undefined) {
+      hint = `${written} was sent, but the printer's reply to the read-back could not be read, ` +
+        "so what it holds now is unknown.";
     }
-    this.#check(reply, "read", { afterWrite, hint, partial: read });
+    this.#check(reply, "read", { afterWrite: written !== undefined, hint, partial: read });
     return read;
   }
 
-  /** Reads back what a write sent: `sent` maps a switch to its 8 bit values (2 = not sent). */
-  async #readBack(sent) {
+  /**
+   * Reads back what a write sent: `sent` maps a switch to its 8 bit values (2 = not sent);
+   * `written` ("write" or "settings") words the error.
+   */
+  async #readBack(sent, written) {
     const numbers = Array.from(sent.keys());
-    const held = await this.#read(numbers, true);
+    const held = await this.#read(numbers, written === "settings" ? "The write of the settings"
+      : `The write of switch${numbers.length > 1 ? "es" : ""} ${numbers.join(", ")}`);
     for (const number of numbers) {
       const wanted = sent.get(number);
       const now = held[number];
       const took = wanted.every((value, index) => value === KEEP || String(value) === now[7 - index]);
-      if (!took) throw new ReadBackError(number, values.bitsText(wanted), now);
+      if (!took) throw new ReadBackError(number, values.bitsText(wanted), now, written);
     }
   }
 
@@ -270,7 +280,7 @@ class Printer {
    */
   async readSwitches(switches) {
     const numbers = values.switchNumbers(switches);
-    return this.#enqueue(() => this.#read(numbers, false));
+    return this.#enqueue(() => this.#read(numbers));
   }
 
   /**
@@ -296,7 +306,7 @@ class Printer {
     const records = recordsFor(numbers, writes.map(([, bits]) => bits));
     return this.#enqueue(async () => {
       this.#check(await this.#call("write", { records }), "write");
-      if (check) await this.#readBack(new Map(writes));
+      if (check) await this.#readBack(new Map(writes), "write");
     });
   }
 
@@ -368,7 +378,7 @@ class Printer {
     const inOrder = new Map(Array.from(sent.entries()).sort(([a], [b]) => a - b));
     return this.#enqueue(async () => {
       this.#check(await this.#call("set", { setting }), "write");
-      if (check) await this.#readBack(inOrder);
+      if (check) await this.#readBack(inOrder, "settings");
     });
   }
 
@@ -437,7 +447,7 @@ async function open(uri, options) {
   if (typeof uri !== "string") {
     throw values.typeError('uri is a string such as "tcp:192.168.1.50"');
   }
-  if (uri.includes("\0")) throw values.valueError("uri holds a NUL character");
+  if (uri.includes("\0")) throw values.valueError("a port URI cannot hold a NUL character");
   const given = values.callOptions(options, ["timeoutMs", "progress"]);
   const timeoutMs = values.timeout(given.timeoutMs);
   const progress = checkProgress(given.progress);

@@ -63,6 +63,9 @@ namespace Prncfg
             Restart();
         }
 
+        /// <summary>The port's method that threw the failure: Read, Write or Discard.</summary>
+        internal string FailedMethod { get; private set; }
+
         internal Exception TakeFailure()
         {
             Exception failure = Failure;
@@ -83,11 +86,12 @@ namespace Prncfg
             return (int)Math.Max(0, deadlineMs - clock.ElapsedMilliseconds);
         }
 
-        private uint Fail(Exception e)
+        private uint Fail(Exception e, string method)
         {
             if (Failure == null)
             {
                 Failure = e;
+                FailedMethod = method;
             }
             return StatusIoError;
         }
@@ -119,7 +123,7 @@ namespace Prncfg
             }
             catch (Exception e)
             {
-                return Fail(e);
+                return Fail(e, "Read");
             }
         }
 
@@ -150,7 +154,7 @@ namespace Prncfg
             }
             catch (Exception e)
             {
-                return Fail(e);
+                return Fail(e, "Write");
             }
         }
 
@@ -176,7 +180,7 @@ namespace Prncfg
             }
             catch (Exception e)
             {
-                return Fail(e);
+                return Fail(e, "Discard");
             }
         }
 

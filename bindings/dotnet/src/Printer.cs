@@ -438,6 +438,7 @@ namespace Prncfg
             internal int Result;
             internal int Last;
             internal Exception PortFailure;
+            internal string FailedMethod;
             internal ExceptionDispatchInfo HandlerFailure;
         }
 
@@ -472,6 +473,7 @@ namespace Prncfg
                     running = false;
                 }
                 outcome.Last = lastPercent;
+                outcome.FailedMethod = managed != null ? managed.FailedMethod : null;
                 outcome.PortFailure = managed != null ? managed.TakeFailure() : null;
                 outcome.HandlerFailure = handlerFailure;
                 handlerFailure = null;
@@ -495,14 +497,14 @@ namespace Prncfg
             Exception inner = outcome.PortFailure;
             if (inner != null)
             {
-                detail = "The port threw " + inner.GetType().Name + ": " + inner.Message +
-                         (detail != null ? " " + detail : "");
+                detail = "The port's " + outcome.FailedMethod + " threw " + inner.GetType().Name + ": " +
+                         inner.Message + "." + (detail != null ? " " + detail : "");
             }
             else if (outcome.HandlerFailure != null)
             {
                 inner = outcome.HandlerFailure.SourceException;
             }
-            throw new PrncfgException(outcome.Result, detail, entered || readBack, inUserMode, partial, inner);
+            throw new PrncfgException(outcome.Result, !write, detail, entered || readBack, inUserMode, partial, inner);
         }
 
         private static void ThrowHandlerFailure(ExceptionDispatchInfo handler)

@@ -16,11 +16,11 @@ namespace Prncfg
 
         /// <summary>An exception for the result code, worded from the result table.</summary>
         /// <param name="code">A result of libprncfg, for example <see cref="Results.NoResponse"/>.</param>
-        public PrncfgException(int code) : this(code, Describe(code), null, false, false, null, null) { }
+        public PrncfgException(int code) : this(code, Describe(code), false, null, false, false, null, null) { }
 
-        internal PrncfgException(int code, string detail, bool mayHaveChanged, bool mayBeInUserSettingMode,
+        internal PrncfgException(int code, bool read, string detail, bool mayHaveChanged, bool mayBeInUserSettingMode,
                                  IDictionary<int, string> partial, Exception inner)
-            : this(code, Describe(code), detail, mayHaveChanged, mayBeInUserSettingMode, partial, inner) { }
+            : this(code, Describe(code), read, detail, mayHaveChanged, mayBeInUserSettingMode, partial, inner) { }
 
         // A read-back that found other bits: no result code, the utility's name "readback".
         internal PrncfgException(string message)
@@ -33,9 +33,9 @@ namespace Prncfg
             Partial = None;
         }
 
-        private PrncfgException(int code, ResultRow row, string detail, bool mayHaveChanged,
+        private PrncfgException(int code, ResultRow row, bool read, string detail, bool mayHaveChanged,
                                 bool mayBeInUserSettingMode, IDictionary<int, string> partial, Exception inner)
-            : base(Compose(code, row, detail, mayBeInUserSettingMode), inner)
+            : base(Compose(code, row, read, detail, mayBeInUserSettingMode), inner)
         {
             Code = code;
             Name = row.Name;
@@ -72,9 +72,14 @@ namespace Prncfg
         /// <summary>The switches read before a read stopped, number to bits; empty when none was.</summary>
         public IDictionary<int, string> Partial { get; private set; }
 
-        private static string Compose(int code, ResultRow row, string detail, bool mayBeInUserSettingMode)
+        private static string Compose(int code, ResultRow row, bool read, string detail, bool mayBeInUserSettingMode)
         {
-            string text = row.Meaning + " (" + row.Name + ", " + code + ").";
+            // The table's meaning of -50 covers both ways a write is refused;
+            // a read has only the one.
+            string meaning = read && code == Results.Printer
+                                 ? "The printer did not take the read request: it stayed busy"
+                                 : row.Meaning;
+            string text = meaning + " (" + row.Name + ", " + code + ").";
             if (!string.IsNullOrEmpty(detail))
             {
                 text += " " + detail;

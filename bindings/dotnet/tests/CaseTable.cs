@@ -241,6 +241,9 @@ namespace Prncfg.Tests
                     case "name":
                         Check.Equal(Text(member), portError != null ? portError.Name : printerError.Name, id + ": name");
                         break;
+                    case "meaning":
+                        Check.Equal(Text(member), printerError.Meaning, id + ": Meaning");
+                        break;
                     case "mayHaveChanged":
                         Check.Equal(Boolean(member), printerError.MayHaveChanged, id + ": MayHaveChanged");
                         break;

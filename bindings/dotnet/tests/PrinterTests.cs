@@ -647,7 +647,8 @@ namespace Prncfg.Tests
                     PrncfgException e = Check.Throws<PrncfgException>(() => printer.ReadSwitches(5), "a port that throws");
                     Check.Equal(Results.Port, e.Code, "code");
                     Check.True(ReferenceEquals(cable, e.InnerException), "the port's exception inside");
-                    Check.True(e.Message.Contains("cable pulled"), "named in the message: " + e.Message);
+                    Check.True(e.Message.Contains("The port's Read threw InvalidOperationException: cable pulled."),
+                               "named in the message as the other bindings name it: " + e.Message);
                     Check.Equal("00000100", printer.ReadSwitches(5)[5], "the next call reads normally");
                 }
             }

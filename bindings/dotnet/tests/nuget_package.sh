@@ -14,14 +14,10 @@ mcs=$1 mono=$2 xbuild=$3 assembly_dir=$4 core=$5 port=$6 sim=$7
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 version=$(sed -n 's/^project(prncfg VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$root/CMakeLists.txt")
 copyright=$(grep -m 1 '^Copyright ' "$root/LICENSE")
+# shellcheck source=tests/bindings/example_lib.sh
+. "$root/tests/bindings/example_lib.sh"
 
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+with_work
 # nuget's settings and caches stay in the work folder.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
@@ -90,10 +86,7 @@ static class Program
 }
 CS
 "$mcs" -nologo -warnaserror+ -r:"$installed/lib/net462/Prncfg.Net.dll" -out:"$work/Program.exe" "$work/Program.cs"
-mkfifo "$work/listening"
-"$sim" --tcp 0 >"$work/listening" &
-sim_pid=$!
-read -r _ uri <"$work/listening"
+start_sim "$sim"
 out=$(cd / && env -u LD_LIBRARY_PATH MONO_PATH="$installed/lib/net462" "$mono" "$work/Program.exe" "$uri" 2>&1) ||
   true
 [ "$out" = "switch 5: 00000100" ] || fail "the program against the installed package printed: $out"

@@ -5,44 +5,18 @@
 #   readme_example.sh README MCS MONO ASSEMBLY PRNCFG_SIM PRNCFG LIBRARY_PATH
 set -euo pipefail
 readme=$1 mcs=$2 mono=$3 assembly=$4 sim=$5 prncfg=$6 library_path=$7
+# shellcheck source=tests/bindings/example_lib.sh
+. "$(dirname "$0")/../../../tests/bindings/example_lib.sh"
 
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The first csharp block after the section's heading.
-awk '/^## \.NET/ { section = 1 }
-     section && /^```csharp/ { block = 1; next }
-     block && /^```/ { exit }
-     block { print }' "$readme" >"$work/Example.cs"
-if [ ! -s "$work/Example.cs" ]; then
-  echo "README.md: no csharp block in the .NET section" >&2
-  exit 1
-fi
+with_work
+readme_block "$readme" "## .NET" csharp "$work/Example.cs"
 cp "$assembly" "$assembly.config" "$work/"
 "$mcs" -nologo -warnaserror+ -r:"$work/Prncfg.Net.dll" -out:"$work/Example.exe" "$work/Example.cs"
 
-printf '{"switches": {"1": "00000000", "5": "00000000", "8": "00000001"}}\n' >"$work/printer.json"
-mkfifo "$work/listening"
-"$sim" --tcp 0 --state "$work/printer.json" >"$work/listening" &
-sim_pid=$!
-read -r _ uri <"$work/listening"
-
+start_example_sim "$sim"
 LD_LIBRARY_PATH=$library_path "$mono" "$work/Example.exe" "$uri" >"$work/output"
 cat "$work/output"
-expect() {
-  if ! grep -qx -- "$1" "$work/output"; then
-    echo "the example did not print: $1" >&2
-    exit 1
-  fi
-}
-expect "switch 8: 00000001"
-expect "switch5Bit3: True"
-expect "100"
-# The example wrote switch 5 bit 3; a second connection sees it on the printer.
-"$prncfg" --port "$uri" read 5 | tee "$work/read"
-grep -q ' 5  00000100 ' "$work/read"
+expect_line "$work/output" "switch 8: 00000001"
+expect_line "$work/output" "switch5Bit3: True"
+expect_line "$work/output" "100"
+expect_written "$prncfg"

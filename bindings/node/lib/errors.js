@@ -68,16 +68,32 @@ class PrinterError extends PrncfgError {
   }
 }
 
+/** What a read-back that found other bits says, by what was written. */
+const NOT_HELD = {
+  write: "The printer did not take the write: read back, its switches do not hold the bits sent " +
+    "(bits 8..1, 2 = left as it was).",
+  settings: "The printer did not take the settings: read back, their switches do not hold the " +
+    "bits sent (bits 8..1, 2 = left as it was).",
+};
+
 /**
  * A write was sent, and reading it back showed the printer holding other
- * bits: `switch`, `sent` (2 for a bit left as it was) and `held`.
+ * bits: `switch`, `sent` (2 for a bit left as it was) and `held`. Its `code`
+ * is "ERR_PRNCFG_READBACK" (no library result: `errno` is undefined).
  */
 class ReadBackError extends PrinterError {
-  constructor(switchNumber, sent, held, details = {}) {
+  /**
+   * @param {number} switchNumber the first switch that differs
+   * @param {string} sent its bits as sent
+   * @param {string} held its bits as read back
+   * @param {"write"|"settings"} [written] what was written
+   */
+  constructor(switchNumber, sent, held, written = "write") {
     super(null,
-      "The printer did not take the write: read back, its switches do not hold the bits sent " +
-        `(bits 8..1, 2 = left as it was). Switch ${switchNumber} holds ${held} where ${sent} was sent.`,
-      { ...details, code: "ERR_PRNCFG_READBACK", mayHaveChanged: true });
+      `${NOT_HELD[written]} Switch ${switchNumber} holds ${held} where ${sent} was sent.`,
+      { code: "ERR_PRNCFG_READBACK", mayHaveChanged: true });
+    /** @type {string} */
+    this.meaning = "The printer did not take the write";
     /** @type {number} */
     this.switch = switchNumber;
     /** @type {string} */

@@ -54,7 +54,7 @@ function switchNumber(value) {
     throw typeError(`a switch number is an integer from 1 to 255, not ${describe(value)}`);
   }
   if (value < 1 || value > 255) {
-    throw rangeError(`switch ${value} does not exist: a switch number must be between 1 and 255`);
+    throw rangeError(`switch ${value}: the switch number must be between 1 and 255`);
   }
   return value;
 }
@@ -69,11 +69,11 @@ function switchNumbers(switches) {
   for (const value of switches) {
     const number = switchNumber(value);
     if (numbers.includes(number)) {
-      throw valueError(`switch ${number} is given twice; give each switch once`);
+      throw valueError(`switch ${number} is given twice; give it once`);
     }
     numbers.push(number);
   }
-  if (numbers.length === 0) throw valueError("no switch given: name at least one switch");
+  if (numbers.length === 0) throw valueError("no switch to read; name at least one, or none for switches 1 to 8");
   return numbers;
 }
 
@@ -83,8 +83,8 @@ function bitValues(number, bits) {
     throw typeError(`the bits of switch ${number} are a string of 8 characters, not ${describe(bits)}`);
   }
   if (!/^[012]{8}$/.test(bits)) {
-    throw valueError(`switch ${number}: the bits ${JSON.stringify(bits)} must be 8 characters ` +
-      "0, 1 or 2 (bit 8 first, 2 leaves a bit as it is)");
+    throw valueError(`switch ${number}: ${JSON.stringify(bits)}: the bits must be 8 characters, ` +
+      "bit 8 first, each 0, 1 or 2 (2 leaves the bit as it is)");
   }
   return Array.from(bits).reverse().map(Number);
 }
@@ -101,11 +101,11 @@ function switchWrites(switches) {
   for (const [key, bits] of entries(switches, "switches to write", "{ 5: \"22222122\" }")) {
     const number = switchNumber(typeof key === "string" && /^\d+$/.test(key) ? Number(key) : key);
     if (writes.some(([earlier]) => earlier === number)) {
-      throw valueError(`switch ${number} is given twice; give each switch once`);
+      throw valueError(`switch ${number} is given twice; give it once`);
     }
     writes.push([number, bitValues(number, bits)]);
   }
-  if (writes.length === 0) throw valueError("no switch given: name at least one switch to write");
+  if (writes.length === 0) throw valueError("no switch to write; name at least one");
   return writes;
 }
 
@@ -169,10 +169,10 @@ function optionNames(names) {
   const chosen = [];
   for (const name of names) {
     option(name);
-    if (chosen.includes(name)) throw valueError(`${name} is given twice; give each option once`);
+    if (chosen.includes(name)) throw valueError(`${name} is given twice; give it once`);
     chosen.push(name);
   }
-  if (chosen.length === 0) throw valueError("no option given: name at least one option");
+  if (chosen.length === 0) throw valueError("no setting to read; name at least one, or none for all sixteen");
   return chosen;
 }
 
@@ -198,7 +198,7 @@ function optionValues(values) {
     }
     chosen.push([row, on]);
   }
-  if (chosen.length === 0) throw valueError("no option given: name at least one option to set");
+  if (chosen.length === 0) throw valueError("no setting to write; name at least one");
   return chosen;
 }
 

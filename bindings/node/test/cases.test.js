@@ -33,7 +33,8 @@ function checkError(error, expected) {
   if ("name" in expected) {
     assert.equal(error.code, expected.name === "readback" ? READBACK_CODE : expected.name);
   }
-  for (const key of ["mayHaveChanged", "mayBeInUserSettingMode", "partial", "switch", "sent", "held"]) {
+  for (const key of ["meaning", "mayHaveChanged", "mayBeInUserSettingMode", "partial", "switch", "sent",
+    "held"]) {
     if (key in expected) assert.deepEqual(error[key], expected[key], key);
   }
   if ("message" in expected) assert.ok(error.message.includes(expected.message), error.message);

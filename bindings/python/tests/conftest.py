@@ -113,6 +113,21 @@ CONNECTIONS = [
 ]
 
 
+class RecordingPort:
+    """A port object that records every call and answers nothing."""
+
+    def __init__(self):
+        self.calls = []
+
+    def read(self, size, timeout_ms):
+        self.calls.append("read")
+        return b""
+
+    def write(self, data, timeout_ms):
+        self.calls.append("write")
+        return len(data)
+
+
 class WithoutDescriptor:
     """A pyserial Serial that hides its descriptor, as pyserial's Windows port has none."""
 

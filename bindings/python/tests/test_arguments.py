@@ -4,20 +4,7 @@ import pytest
 
 import prncfg
 
-
-class SilentPort:
-    """A port object that records every call and answers nothing."""
-
-    def __init__(self):
-        self.calls = []
-
-    def read(self, size, timeout_ms):
-        self.calls.append("read")
-        return b""
-
-    def write(self, data, timeout_ms):
-        self.calls.append("write")
-        return len(data)
+from conftest import RecordingPort
 
 
 # The refusals every binding makes are cases of tests/bindings/cases.json
@@ -38,7 +25,7 @@ BAD_CALLS = [
 
 @pytest.mark.parametrize("method, arguments, error, words", BAD_CALLS)
 def test_bad_arguments_are_refused_before_the_port_is_used(method, arguments, error, words):
-    port = SilentPort()
+    port = RecordingPort()
     with prncfg.Printer(port) as printer:
         with pytest.raises(error, match=words.replace("(", r"\(")):
             getattr(printer, method)(*arguments)
@@ -51,11 +38,11 @@ def test_bad_arguments_are_refused_before_the_port_is_used(method, arguments, er
 ])
 def test_bad_printer_arguments(arguments, error):
     with pytest.raises(error):
-        prncfg.Printer(SilentPort(), **arguments)
+        prncfg.Printer(RecordingPort(), **arguments)
 
 
 @pytest.mark.parametrize("port", [object(), type("OnlyRead", (), {"read": lambda s, n, t: b""})(),
-                                  type("BadCheck", (SilentPort,), {"write_check": 5})()])
+                                  type("BadCheck", (RecordingPort,), {"write_check": 5})()])
 def test_a_port_without_its_methods_is_refused(port):
     with pytest.raises(TypeError):
         prncfg.Printer(port)

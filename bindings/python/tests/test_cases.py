@@ -12,7 +12,7 @@ import pytest
 
 import prncfg
 
-from conftest import needs_port_library, scaled_ms
+from conftest import RecordingPort, needs_port_library, scaled_ms
 
 SOURCE = pathlib.Path(__file__).resolve().parents[3]
 CASES = json.loads((SOURCE / "tests" / "bindings" / "cases.json").read_text())["cases"]
@@ -26,21 +26,6 @@ ERRORS = {"printer": prncfg.PrinterError, "readback": prncfg.ReadBackError,
           "port": prncfg.PortError}
 FLAGS = {"mayHaveChanged": "may_have_changed",
          "mayBeInUserSettingMode": "may_be_in_user_setting_mode"}
-
-
-class RecordingPort:
-    """A port object that records every call and answers nothing."""
-
-    def __init__(self):
-        self.calls = []
-
-    def read(self, size, timeout_ms):
-        self.calls.append("read")
-        return b""
-
-    def write(self, data, timeout_ms):
-        self.calls.append("write")
-        return len(data)
 
 
 def switches(table):
@@ -83,7 +68,7 @@ def expect(expected, run):
     for key, attribute in FLAGS.items():
         if key in error:
             assert getattr(got, attribute) is error[key], key
-    for key in ("code", "name", "switch", "sent", "held"):
+    for key in ("code", "name", "meaning", "switch", "sent", "held"):
         if key in error:
             assert getattr(got, key) == error[key], key
     if "partial" in error:

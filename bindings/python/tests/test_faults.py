@@ -79,7 +79,7 @@ def test_a_port_method_that_fails_is_a_port_failure(socket_connector, method, er
         printer.read_switches([5])
     assert (raised.value.code, raised.value.name) == (-60, "PRNCFG_ERR_PORT")
     assert isinstance(raised.value.__cause__, cause)
-    assert "the port's %s() raised %s" % (method, cause.__name__) in str(raised.value)
+    assert "The port's %s() raised %s" % (method, cause.__name__) in str(raised.value)
     # The failure was the port's, once: the next call reads normally.
     assert printer.read_switches([5]) == {5: "00000100"}
 

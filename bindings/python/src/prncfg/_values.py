@@ -43,18 +43,24 @@ def switch_number(value):
     return value
 
 
+def _each_once(values, check, label):
+    """Each of values as check() gives it, in the order given; one given twice is refused."""
+    chosen = []
+    for value in values:
+        item = check(value)
+        if item in chosen:
+            raise ValueError("%s is given twice; give it once" % label(item))
+        chosen.append(item)
+    return chosen
+
+
 def switch_numbers(switches):
     """The switches to read: 1 to 8 for None, else each number once, in the order given."""
     if switches is None:
         return list(DEFAULT_SWITCHES)
     if isinstance(switches, (str, bytes)) or _is_mapping(switches) or not _is_iterable(switches):
         raise TypeError("switches are given as an iterable of numbers, e.g. [5] or range(1, 9)")
-    numbers = []
-    for value in switches:
-        number = switch_number(value)
-        if number in numbers:
-            raise ValueError("switch %d is given twice; give it once" % number)
-        numbers.append(number)
+    numbers = _each_once(switches, switch_number, lambda number: "switch %d" % number)
     if not numbers:
         raise ValueError("no switch to read; name at least one, or none for switches 1 to 8")
     return numbers
@@ -128,12 +134,7 @@ def option_names(names):
         return list(OPTION_NAMES)
     if isinstance(names, (str, bytes)) or _is_mapping(names) or not _is_iterable(names):
         raise TypeError("option names are given as an iterable of str, e.g. ['switch5Bit3']")
-    chosen = []
-    for name in names:
-        name = option_name(name)
-        if name in chosen:
-            raise ValueError("%s is given twice; give it once" % name)
-        chosen.append(name)
+    chosen = _each_once(names, option_name, str)
     if not chosen:
         raise ValueError("no setting to read; name at least one, or none for all sixteen")
     return chosen

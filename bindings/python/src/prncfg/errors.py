@@ -19,6 +19,7 @@ _PORT_RESULTS: Dict[int, Tuple[str, str]] = {
 #: ending user setting mode.
 STILL_IN_USER_SETTING_MODE = ("The printer may still be in user setting mode; switch it off and "
                               "on before using it.")
+_READ_REFUSED = "The printer did not take the read request: it stayed busy"
 
 
 class Error(Exception):
@@ -70,7 +71,7 @@ class PrinterError(Error):
 
     def __init__(self, code: Optional[int], detail: Optional[str] = None, *,
                  may_have_changed: bool = False, may_be_in_user_setting_mode: bool = False,
-                 partial: Optional[Dict[int, str]] = None) -> None:
+                 partial: Optional[Dict[int, str]] = None, read: bool = False) -> None:
         self.code = code
         self.may_have_changed = may_have_changed
         self.may_be_in_user_setting_mode = may_be_in_user_setting_mode
@@ -81,9 +82,13 @@ class PrinterError(Error):
             text = detail or self.meaning
         else:
             self.name, self.meaning, self.cause = _RESULTS.get(code, _generated.UNKNOWN_RESULT)
-            text = "%s (%s, %d)" % (self.meaning, self.name, code)
+            # The table's meaning of -50 covers both ways a write is refused;
+            # a read has only the one.
+            said = (_READ_REFUSED if read and self.name == "PRNCFG_ERR_PRINTER"
+                    else self.meaning)
+            text = "%s (%s, %d)." % (said, self.name, code)
             if detail:
-                text += ": " + detail
+                text += " " + detail
         if may_be_in_user_setting_mode:
             text += " " + STILL_IN_USER_SETTING_MODE
         super().__init__(text)

@@ -277,12 +277,13 @@ class Printer:
         entered = write and outcome.last >= _USER_MODE_ENTERED
         in_user_mode = entered and outcome.last < _USER_MODE_ENDED
         if outcome.port_failure is not None:
-            detail = ("the port's %s() raised %s: %s" % (outcome.method,
-                                                        type(outcome.port_failure).__name__,
-                                                        outcome.port_failure)
-                      + ("; " + detail if detail else ""))
+            detail = ("The port's %s() raised %s: %s." % (outcome.method,
+                                                         type(outcome.port_failure).__name__,
+                                                         outcome.port_failure)
+                      + (" " + detail if detail else ""))
         error = PrinterError(outcome.result, detail, may_have_changed=entered or read_back,
-                             may_be_in_user_setting_mode=in_user_mode, partial=partial)
+                             may_be_in_user_setting_mode=in_user_mode, partial=partial,
+                             read=not write)
         # As `raise error from cause`: the port's or the handler's exception.
         error.__cause__ = outcome.port_failure or outcome.progress_error
         error.__suppress_context__ = True
@@ -313,13 +314,13 @@ class Printer:
         detail = None
         if outcome.result == _NO_RESPONSE and missing is not None and written is not None:
             detail = ("%s was sent; switch %d gave no answer when read back, so the printer may "
-                      "not have it" % (written, missing))
+                      "not have it." % (written, missing))
         elif outcome.result == _NO_RESPONSE and missing is not None and partial:
             detail = ("The printer answered for switch %d but not for switch %d, so it may not "
                       "have that switch." % (numbers[len(partial) - 1], missing))
         elif written is not None:
             detail = ("%s was sent, but the printer's reply to the read-back could not be read, "
-                      "so what it holds now is unknown" % written)
+                      "so what it holds now is unknown." % written)
         raise self._failure(outcome, detail=detail, read_back=written is not None, partial=partial)
 
     def _verify(self, writes: List[Tuple[int, List[int]]], what: str, lead: str,
@@ -542,7 +543,7 @@ def open(uri: str, timeout_ms: int = 2000,
     if not isinstance(uri, str):
         raise TypeError("uri is a str such as 'tcp:192.168.1.50', not %s" % type(uri).__name__)
     if "\0" in uri:
-        raise ValueError("uri holds a NUL character")
+        raise ValueError("a port URI cannot hold a NUL character")
     timeout_ms = _values.timeout(timeout_ms)
     progress = _check_progress(progress)
     chosen = None if model is None else model_files.load_model(model)

@@ -11,6 +11,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
 import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.stream.Collectors;
 
 /**
  * One printer, reached through a port opened by URI ({@link #open(String, int)})
@@ -42,6 +43,12 @@ public final class Printer implements AutoCloseable {
   // printer has acknowledged user setting mode, and only 100 says it was ended.
   private static final int USER_MODE_ENTERED = 60;
   private static final int USER_MODE_ENDED = 100;
+  private static final String WRITE_NOT_HELD =
+      "The printer did not take the write: read back, its switches do not hold the bits sent"
+          + " (bits 8..1, 2 = left as it was).";
+  private static final String SETTINGS_NOT_HELD =
+      "The printer did not take the settings: read back, their switches do not hold the bits"
+          + " sent (bits 8..1, 2 = left as it was).";
   private static final String STILL_IN_USER_MODE =
       "The printer may still be in user setting mode; switch it off and on before using it.";
 
@@ -270,7 +277,7 @@ public final class Printer implements AutoCloseable {
    */
   public synchronized Map<Integer, String> readSwitches(int... numbers) {
     int[] wanted = Values.switchNumbers(numbers);
-    return read(wanted, false);
+    return read(wanted, null);
   }
 
   /**
@@ -332,7 +339,12 @@ public final class Printer implements AutoCloseable {
       for (Map.Entry<Integer, byte[]> entry : writes.entrySet()) {
         sent.put(entry.getKey(), Values.bitsText(entry.getValue()));
       }
-      verifyHeld(sent);
+      verifyHeld(
+          sent,
+          "The write of switch"
+              + (sent.size() > 1 ? "es " : " ")
+              + sent.keySet().stream().map(String::valueOf).collect(Collectors.joining(", ")),
+          WRITE_NOT_HELD);
     }
   }
 
@@ -426,7 +438,7 @@ public final class Printer implements AutoCloseable {
       for (Map.Entry<Integer, char[]> entry : sent.entrySet()) {
         texts.put(entry.getKey(), new String(entry.getValue()));
       }
-      verifyHeld(texts);
+      verifyHeld(texts, "The write of the settings", SETTINGS_NOT_HELD);
     }
   }
 
@@ -469,8 +481,9 @@ public final class Printer implements AutoCloseable {
   }
 
   // The reads of one call: records prefilled with PRNCFG_BIT_KEEP, so that the
-  // first one still holding it is where a failed read stopped.
-  private Map<Integer, String> read(int[] numbers, boolean readBack) {
+  // first one still holding it is where a failed read stopped. written names
+  // the write a read-back follows ("The write of switch 5"), null for a read.
+  private Map<Integer, String> read(int[] numbers, String written) {
     Memory records = new Memory((long) numbers.length * NativeTables.SWITCH_RECORD_SIZE);
     for (int i = 0; i < numbers.length; ++i) {
       long offset = (long) i * NativeTables.SWITCH_RECORD_SIZE;
@@ -491,39 +504,47 @@ public final class Printer implements AutoCloseable {
       bits.put(numbers[i], Values.bitsText(values));
     }
     String hint = "";
-    if (result == NativeTables.ERR_NO_RESPONSE && unread > 0) {
+    if (result == NativeTables.ERR_NO_RESPONSE && unread >= 0 && written != null) {
+      hint =
+          written
+              + " was sent; switch "
+              + numbers[unread]
+              + " gave no answer when read back, so the printer may not have it.";
+    } else if (result == NativeTables.ERR_NO_RESPONSE && unread > 0) {
       hint =
           "The printer answered for switch "
               + numbers[unread - 1]
               + " but not for switch "
               + numbers[unread]
               + ", so it may not have that switch.";
-    } else if (result == NativeTables.ERR_NO_RESPONSE && readBack && unread == 0) {
+    } else if (result != NativeTables.OK && written != null) {
       hint =
-          "Switch "
-              + numbers[0]
-              + " gave no answer when read back, so the printer may not have it.";
+          written
+              + " was sent, but the printer's reply to the read-back could not be read,"
+              + " so what it holds now is unknown.";
     }
-    finish(result, false, readBack, bits, hint);
+    finish(result, false, written != null, bits, hint);
     return bits;
   }
 
-  // Reads back what a write sent and throws when a switch holds other bits.
-  private void verifyHeld(Map<Integer, String> sent) {
+  // Reads back what a write sent and throws when a switch holds other bits;
+  // written names the write ("The write of switch 5"), notHeld is the
+  // sentence for bits it did not change.
+  private void verifyHeld(Map<Integer, String> sent, String written, String notHeld) {
     int[] numbers = new int[sent.size()];
     int i = 0;
     for (int number : sent.keySet()) {
       numbers[i++] = number;
     }
-    Map<Integer, String> held = read(numbers, true);
+    Map<Integer, String> held = read(numbers, written);
     for (Map.Entry<Integer, String> entry : sent.entrySet()) {
       String want = entry.getValue();
       String have = held.get(entry.getKey());
       for (int c = 0; c < 8; ++c) {
         if (want.charAt(c) != '2' && want.charAt(c) != have.charAt(c)) {
           throw new ReadBackException(
-              "The printer did not take the write: read back, its switches do not hold the bits"
-                  + " sent (bits 8..1, 2 = left as it was). Switch "
+              notHeld
+                  + " Switch "
                   + entry.getKey()
                   + " holds "
                   + have
@@ -640,9 +661,9 @@ public final class Printer implements AutoCloseable {
         !write && code == NativeTables.ERR_PRINTER
             ? "The printer did not take the read request: it stayed busy"
             : row.meaning;
-    String message = meaning + " (" + row.name + ", " + code + ")";
+    String message = meaning + " (" + row.name + ", " + code + ").";
     if (!hint.isEmpty()) {
-      message += ". " + hint;
+      message += " " + hint;
     }
     return new PrinterException(
         code, row.name, row.meaning, message, inUserMode, changed, partial, cause);

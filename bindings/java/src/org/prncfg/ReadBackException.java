@@ -22,7 +22,7 @@ public class ReadBackException extends PrinterException {
     super(
         0,
         "readback",
-        "The printer does not hold what was written",
+        "The printer did not take the write",
         message,
         false,
         true,

@@ -32,7 +32,7 @@ final class Values {
     }
     if (number < 1 || number > 255) {
       throw new IllegalArgumentException(
-          "switch " + number + " does not exist: switch numbers must be between 1 and 255");
+          "switch " + number + ": the switch number must be between 1 and 255");
     }
     return number;
   }
@@ -49,7 +49,7 @@ final class Values {
     for (int number : numbers) {
       switchNumber(number);
       if (!seen.add(number)) {
-        throw new IllegalArgumentException("switch " + number + " is given twice; name it once");
+        throw new IllegalArgumentException("switch " + number + " is given twice; give it once");
       }
     }
     return numbers.clone();
@@ -64,10 +64,10 @@ final class Values {
       throw new IllegalArgumentException(
           "switch "
               + number
-              + ": the bits must be 8 characters 0, 1 or 2 (bit 8 first, 2 leaves a bit as it"
-              + " is), not \""
+              + ": \""
               + text
-              + "\"");
+              + "\": the bits must be 8 characters, bit 8 first, each 0, 1 or 2 (2 leaves the"
+              + " bit as it is)");
     }
     byte[] bits = new byte[8];
     for (int i = 0; i < 8; ++i) {
@@ -82,7 +82,7 @@ final class Values {
       throw new NullPointerException("switches is null");
     }
     if (switches.isEmpty()) {
-      throw new IllegalArgumentException("name at least one switch to write");
+      throw new IllegalArgumentException("no switch to write; name at least one");
     }
     TreeMap<Integer, byte[]> writes = new TreeMap<>();
     for (Map.Entry<Integer, String> entry : switches.entrySet()) {
@@ -158,7 +158,7 @@ final class Values {
     for (String name : names) {
       OptionRow row = option(name);
       if (chosen.contains(row)) {
-        throw new IllegalArgumentException(name + " is given twice; name it once");
+        throw new IllegalArgumentException(name + " is given twice; give it once");
       }
       chosen.add(row);
     }
@@ -174,7 +174,7 @@ final class Values {
       throw new NullPointerException("values is null");
     }
     if (values.isEmpty()) {
-      throw new IllegalArgumentException("name at least one setting to write");
+      throw new IllegalArgumentException("no setting to write; name at least one");
     }
     LinkedHashMap<OptionRow, Boolean> chosen = new LinkedHashMap<>();
     for (Map.Entry<String, Boolean> entry : values.entrySet()) {

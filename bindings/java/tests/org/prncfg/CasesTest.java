@@ -283,6 +283,9 @@ class CasesTest {
     if (error.has("name")) {
       assertEquals(error.get("name").getAsString(), e.name());
     }
+    if (error.has("meaning")) {
+      assertEquals(error.get("meaning").getAsString(), e.meaning(), "meaning");
+    }
     if (error.has("mayHaveChanged")) {
       assertEquals(error.get("mayHaveChanged").getAsBoolean(), e.mayHaveChanged(), "mayHaveChanged");
     }

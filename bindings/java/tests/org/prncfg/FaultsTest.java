@@ -12,26 +12,12 @@ import java.io.IOException;
 import java.net.ServerSocket;
 import java.net.Socket;
 import java.util.Map;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.EnumSource;
 
-class FaultsTest {
-  private Rig rig;
-
-  @BeforeEach
-  void start() throws Exception {
-    rig = new Rig();
-  }
-
-  @AfterEach
-  void stop() throws Exception {
-    rig.close();
-  }
-
+class FaultsTest extends WithRig {
   @ParameterizedTest
   @CsvSource({
     "nope:x, -2002, PRNCFG_PORT_ERR_URI",
@@ -131,7 +117,7 @@ class FaultsTest {
         assertThrows(PrinterException.class, () -> printer.writeSwitches(Map.of(9, "00000001")));
     assertEquals(-64, write.code());
     assertTrue(write.mayHaveChanged());
-    assertTrue(write.getMessage().contains("Switch 9"), write.getMessage());
+    assertTrue(write.getMessage().contains("switch 9 gave no answer when read back"), write.getMessage());
   }
 
   /** A SocketPort whose named method throws, or whose read claims more bytes than it has room for. */

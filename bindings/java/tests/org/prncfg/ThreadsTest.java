@@ -13,25 +13,11 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
-class ThreadsTest {
+class ThreadsTest extends WithRig {
   private static final int THREADS = 8;
   private static final int PRINTERS_PER_THREAD = 3;
-
-  private Rig rig;
-
-  @BeforeEach
-  void start() throws Exception {
-    rig = new Rig();
-  }
-
-  @AfterEach
-  void stop() throws Exception {
-    rig.close();
-  }
 
   private static String bits(int value) {
     String text = Integer.toBinaryString(0x100 | (value & 0xff));
