@@ -39,6 +39,38 @@ namespace Prncfg
             }
         }
 
+        /// <summary>
+        /// The runtime's own exception for a library found nowhere names the
+        /// library and nothing else; this one also says where the binding
+        /// looked and how to point it at the files.
+        /// </summary>
+        internal static DllNotFoundException NotFound(DllNotFoundException e)
+        {
+            bool windows = OnWindows;
+            string engine = windows ? "prncfg.dll" : "libprncfg.so.0";
+            string ports = windows ? "prncfg-port.dll" : "libprncfg-port.so.0";
+            string rid = (windows ? "win-" : "linux-") + (IntPtr.Size == 8 ? "x64" : "x86");
+            string location = typeof(NativeLoader).Assembly.Location;
+            string beside = string.IsNullOrEmpty(location)
+                                ? "beside Prncfg.Net.dll"
+                                : "beside Prncfg.Net.dll in " + System.IO.Path.GetDirectoryName(
+                                                                    System.IO.Path.GetFullPath(location));
+            // Mono's words go on with " assembly:<unknown assembly> type:...".
+            string missing = e.Message;
+            int tail = missing.IndexOf(" assembly:", StringComparison.Ordinal);
+            if (tail > 0)
+            {
+                missing = missing.Substring(0, tail);
+            }
+            return new DllNotFoundException(
+                "prncfg's native libraries were not found (" + missing + "): " + engine + " and " + ports +
+                    " were looked for " + beside + ", in runtimes/" + rid +
+                    "/native there and in its NuGet package, and where the system's loader looks" +
+                    (windows ? " (the program's folder, PATH)" : " (LD_LIBRARY_PATH, the system's folders)") +
+                    "; install them, or name their files in PRNCFG_LIBRARY and PRNCFG_PORT_LIBRARY.",
+                e);
+        }
+
         private static bool LoadNamed(string variable)
         {
             string named = Environment.GetEnvironmentVariable(variable);

@@ -116,7 +116,14 @@ namespace Prncfg
             }
             Arguments.Timeout(timeoutMs, "timeoutMs");
             NativeLoader.Load();
-            return OpenByUri(uri, timeoutMs);
+            try
+            {
+                return OpenByUri(uri, timeoutMs);
+            }
+            catch (DllNotFoundException e)
+            {
+                throw NativeLoader.NotFound(e);
+            }
         }
 
         // Apart from Open: Mono binds the native functions a method calls
@@ -197,6 +204,11 @@ namespace Prncfg
             try
             {
                 return new Printer(port.Record, port, port.Record.DangerousGetHandle());
+            }
+            catch (DllNotFoundException e)
+            {
+                port.Record.Dispose();
+                throw NativeLoader.NotFound(e);
             }
             catch
             {

@@ -682,7 +682,14 @@ namespace Prncfg.Tests
             start.EnvironmentVariables.Remove("LD_LIBRARY_PATH");
             foreach (KeyValuePair<string, string> variable in environment)
             {
-                start.EnvironmentVariables[variable.Key] = variable.Value;
+                if (variable.Value == null)
+                {
+                    start.EnvironmentVariables.Remove(variable.Key);
+                }
+                else
+                {
+                    start.EnvironmentVariables[variable.Key] = variable.Value;
+                }
             }
             using (Process probe = Process.Start(start))
             {
@@ -710,6 +717,19 @@ namespace Prncfg.Tests
             string refused = RunProbe(new Dictionary<string, string> { ["PRNCFG_LIBRARY"] = engine, ["PRNCFG_PORT_LIBRARY"] = missing });
             Check.True(refused.StartsWith("DllNotFoundException: PRNCFG_PORT_LIBRARY=" + missing + " could not be loaded"),
                        "a variable naming no library is an error: " + refused);
+            // Neither variables nor a library path: unless the system has the
+            // libraries, the error says where they were looked for and how to
+            // name them.
+            string nowhere = RunProbe(new Dictionary<string, string> { ["PRNCFG_LIBRARY"] = null, ["PRNCFG_PORT_LIBRARY"] = null });
+            if (!nowhere.StartsWith("switch 1: "))
+            {
+                Check.True(nowhere.StartsWith("DllNotFoundException: prncfg's native libraries were not found"),
+                           "a library found nowhere: " + nowhere);
+                Check.True(nowhere.Contains("libprncfg-port.so.0 were looked for beside Prncfg.Net.dll in ") &&
+                               nowhere.Contains("runtimes/linux-x") &&
+                               nowhere.Contains("name their files in PRNCFG_LIBRARY and PRNCFG_PORT_LIBRARY"),
+                           "says where it looked and what to do: " + nowhere);
+            }
         }
 
         private static void PortExceptionName()
