@@ -30,9 +30,9 @@ const ModelField& FindField(const Model& model, const std::string& name) {
     if (SameIgnoringCase(field.name, name)) return field;
   }
   const std::string nearest = Nearest(name, FieldNames(model));
-  throw UsageError("'" + name + "' is not a field of the model " + model.id + "; " +
-                   (nearest.empty() ? "" : "did you mean " + nearest + "? ") + "Its fields are " +
-                   Listed(FieldNames(model)) + ".");
+  throw UsageError("'" + name + "' is not a field of the model " + model.id +
+                   (nearest.empty() ? ". " : "; did you mean " + nearest + "? ") +
+                   "Its fields are " + Listed(FieldNames(model)) + ".");
 }
 
 const MemorySwitchRecord* RecordOf(const std::vector<MemorySwitchRecord>& records, int number) {
