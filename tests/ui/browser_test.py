@@ -196,6 +196,23 @@ class Page(BrowserCase):
         self.assertEqual(self.diff_lines("file-diff"),
                          ["Buzzer: off \u2192 on", "switch 8 bit 1: 0 \u2192 1"])
 
+    def test_every_panel_shows_all_it_holds_at_common_widths(self):
+        # Panels laid out side by side must not be narrower than their
+        # tables: a clipped grid hides bits 2 and 1 under its neighbour.
+        self.open_page()
+        overflowing = """return [...document.querySelectorAll('main section')]
+            .filter((s) => s.offsetParent !== null && s.scrollWidth > s.clientWidth + 1)
+            .map((s) => s.querySelector('h2').textContent + ': ' + s.scrollWidth + ' > ' +
+                        s.clientWidth);"""
+        for width in (800, 1000, 1280, 1400, 1600, 1920, 2560):
+            with self.subTest(width=width):
+                self.browser.set_window_size(width, 1000)
+                self.assertEqual(self.browser.execute_script(overflowing), [])
+                bit = self.browser.find_element(By.ID, "bit-5-1").rect
+                panel = self.browser.find_element(By.ID, "switches").find_element(
+                    By.XPATH, "ancestor::section").rect
+                self.assertLessEqual(bit["x"] + bit["width"], panel["x"] + panel["width"])
+
     def test_the_page_handed_to_the_desktop_brings_the_browser_to_the_screen(self):
         environment, record = fake_opener(self.folder.name)
         with Screen(port="sim:" + self.state, browser_env=environment) as screen:
