@@ -4,10 +4,10 @@
 # so a run of the suite reaches the registry once at most. When the registry
 # cannot be reached and the cache lacks a package, it says so and exits 77,
 # which CTest counts as skipped; FOLDER/registry-unreachable tells the tests.
-#   tools/npm-install.sh FOLDER SPEC...     e.g. koffi@^3.5.0, ./prncfg-0.1.0.tgz
+#   tools/npm-install.sh FOLDER PACKAGE...  e.g. koffi@^3.5.0, ./prncfg-0.1.0.tgz
 set -euo pipefail
 if [[ $# -lt 2 ]]; then
-  echo "usage: $0 FOLDER SPEC..." >&2
+  echo "usage: $0 FOLDER PACKAGE..." >&2
   exit 2
 fi
 folder=$1

@@ -19,10 +19,10 @@ BITS = re.compile(r"[012]{8}")
 def profile_argument_spec(fields=False):
     """The switches and settings options, documented in each module; with
     fields, also a model and its fields."""
-    spec = dict(switches=dict(type="dict"), settings=dict(type="dict"))
+    options = dict(switches=dict(type="dict"), settings=dict(type="dict"))
     if fields:
-        spec.update(model=dict(type="str"), fields=dict(type="dict"))
-    return spec
+        options.update(model=dict(type="str"), fields=dict(type="dict"))
+    return options
 
 
 def switch_number(module, key):
