@@ -36,18 +36,6 @@ struct Refusal : std::runtime_error {
 
 [[noreturn]] void Refuse(const std::string& why) { throw Refusal(why); }
 
-template <size_t N>
-bool IsOneOf(const std::string& key, const char* const (&known)[N]) {
-  return std::find(std::begin(known), std::end(known), key) != std::end(known);
-}
-
-template <size_t N>
-std::string KnownList(const char* const (&known)[N]) {
-  std::string text;
-  for (size_t i = 0; i < N; ++i) text += std::string(i == 0 ? "" : ", ") + known[i];
-  return text;
-}
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {

@@ -4,6 +4,8 @@
 // refused the same way everywhere and never silently read around.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -23,5 +25,19 @@ namespace prncfg::host::files {
 // keys).
 std::string ParseStrictJson(const std::string& content, nlohmann::json& document,
                             size_t* widest = nullptr);
+
+// Whether `key` is one of the keys a format knows, and those keys as the
+// list a refusal names ("format, version, switches").
+template <size_t N>
+bool IsOneOf(const std::string& key, const char* const (&known)[N]) {
+  return std::find(std::begin(known), std::end(known), key) != std::end(known);
+}
+
+template <size_t N>
+std::string KnownList(const char* const (&known)[N]) {
+  std::string text;
+  for (size_t i = 0; i < N; ++i) text += std::string(i == 0 ? "" : ", ") + known[i];
+  return text;
+}
 
 }  // namespace prncfg::host::files

@@ -22,6 +22,8 @@ namespace prncfg::cli {
 namespace {
 
 using nlohmann::json;
+using prncfg::host::files::IsOneOf;
+using prncfg::host::files::KnownList;
 
 constexpr const char* kProfileKeys[] = {"format",   "version", "description", "switches",
                                         "settings", "model",   "fields"};
@@ -33,18 +35,6 @@ constexpr const char* kSwitchKeys[] = {"number", "bits", "description", "bitDesc
 // or "fields" with a field for every bit of every switch.
 constexpr size_t kMaxProfileObjectKeys = std::size(kPrncfgOptions);
 constexpr size_t kMaxProfileFieldKeys = 255 * 8;
-
-template <size_t N>
-bool IsOneOf(const std::string& key, const char* const (&known)[N]) {
-  return std::find(std::begin(known), std::end(known), key) != std::end(known);
-}
-
-template <size_t N>
-std::string KnownList(const char* const (&known)[N]) {
-  std::string text;
-  for (size_t i = 0; i < N; ++i) text += std::string(i == 0 ? "" : ", ") + known[i];
-  return text;
-}
 
 // The option of exactly that name: a file says what it means, so a name in
 // another case is an unknown name there (the command line forgives case).
