@@ -22,13 +22,23 @@ using prncfg::port_library::SlotOf;
 using prncfg::port_library::TakeSlot;
 
 // Copies text into message as far as it fits, NUL-terminated, without
-// splitting a UTF-8 sequence (file names in messages may carry any).
+// splitting a UTF-8 sequence (file names in messages may carry any). A cut
+// that falls inside a sequence goes back to the sequence's first byte, at
+// most three bytes; bytes that continue no sequence are kept as they are.
 void WriteMessage(char* message, uint32_t size, const char* text) {
   if (message == nullptr || size == 0) return;
   size_t length = std::strlen(text);
   if (length >= size) {
     length = size - 1;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    const auto byte = [text](size_t at) { return static_cast<unsigned char>(text[at]); };
+    for (size_t back = 1; back <= 3 && back <= length && (byte(length) & 0xC0) == 0x80; ++back) {
+      const unsigned char lead = byte(length - back);
+      if ((lead & 0xC0) == 0xC0) {
+        length -= back;
+        break;
+      }
+      if ((lead & 0xC0) != 0x80) break;  // a plain byte: no sequence is cut
+    }
   }
   std::memcpy(message, text, length);
   message[length] = '\0';

@@ -261,26 +261,34 @@ bool IsUtf8(const std::string& text) {
 // A message cut to fit is cut between characters, never inside one.
 TEST_F(PortOpen, AMessageCutToAnySizeStaysUtf8) {
   // A folder, which no state file can be, named in two- and three-byte
-  // characters, so that every cut falls on one of their bytes somewhere.
-  std::string name;
-  for (int i = 0; i < 20; ++i) name += "\xc3\xa9\xe2\x82\xac";  // é€
-  const auto folder = folder_ / name;
-  std::filesystem::create_directory(folder);
-  const std::string uri = "sim:" + folder.string();
-  char whole[1024];
-  PrncfgPort* port = nullptr;
-  ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 0, &port, whole, sizeof whole), PRNCFG_PORT_ERR_OPEN);
-  const std::string full = whole;
-  ASSERT_NE(full.find(name.substr(0, 10)), std::string::npos) << full;
-  for (uint32_t size = 1; size < 120; ++size) {
-    SCOPED_TRACE(size);
-    char message[120];
-    ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 0, &port, message, size), PRNCFG_PORT_ERR_OPEN);
-    const std::string cut = message;
-    EXPECT_TRUE(IsUtf8(cut));
-    // As much as fits: at most a character's other bytes are left out.
-    EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
-    EXPECT_GE(cut.size() + 3, std::min<size_t>(size - 1, full.size()));
+  // characters, so that every cut falls on one of their bytes somewhere; and
+  // one named in bytes that continue no character, which are no sequence to
+  // keep whole: a cut among them gives up no more than one among others.
+  std::string characters;
+  for (int i = 0; i < 20; ++i) characters += "\xc3\xa9\xe2\x82\xac";  // é€
+  const std::string stray = "n" + std::string(100, '\xb3');
+  for (const std::string& name : {characters, stray}) {
+    SCOPED_TRACE(name == stray ? "stray bytes" : "characters");
+    const auto folder = folder_ / name;
+    std::filesystem::create_directory(folder);
+    const std::string uri = "sim:" + folder.string();
+    char whole[1024];
+    PrncfgPort* port = nullptr;
+    ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 0, &port, whole, sizeof whole), PRNCFG_PORT_ERR_OPEN);
+    const std::string full = whole;
+    ASSERT_NE(full.find(name.substr(0, 10)), std::string::npos) << full;
+    for (uint32_t size = 1; size < 120; ++size) {
+      SCOPED_TRACE(size);
+      char message[120];
+      ASSERT_EQ(PrncfgPortOpen(uri.c_str(), 0, &port, message, size), PRNCFG_PORT_ERR_OPEN);
+      const std::string cut = message;
+      if (name == characters) {
+        EXPECT_TRUE(IsUtf8(cut));
+      }
+      // As much as fits: at most a character's other bytes are left out.
+      EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
+      EXPECT_GE(cut.size() + 3, std::min<size_t>(size - 1, full.size()));
+    }
   }
 }
 
