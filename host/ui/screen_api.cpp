@@ -11,6 +11,7 @@
 #include "cli/files/backup_file.h"
 #include "cli/files/profile.h"
 #include "cli/files/user_file.h"
+#include "cli/output/console.h"
 #include "cli/output/failure.h"
 #include "cli/output/output.h"
 #include "cli/printer/setting_arguments.h"
@@ -338,6 +339,9 @@ cli::GlobalOptions ScreenApi::OperationOptions() {
 
 Answer ScreenApi::Operation(const std::string& label, const std::string& command,
                             const std::function<Answer()>& run) {
+  // From the moment the page is told an operation runs, an interrupt lets
+  // it finish, and says so: not only during its library calls.
+  const cli::HeldInterrupts held("", false);
   Begin(label);
   Answer answer;
   try {

@@ -5,6 +5,7 @@ import json
 import os
 import resource
 import selectors
+import signal
 import socket
 import stat
 import subprocess
@@ -733,6 +734,33 @@ class Lifecycle(unittest.TestCase):
                 # The write went out whole: the printer left user setting mode.
                 self.assertEqual(state_bits(state)[5], "00000100")
                 self.assertIn("stopping once the operation under way is done", screen.stderr())
+
+    @unittest.skipIf(under_wrapper(), "Ctrl-C reaches a program under Wine in its own way")
+    def test_ctrl_c_before_the_library_call_still_lets_the_operation_finish(self):
+        # The operation has begun (the page is told so) but waits for its
+        # port: another program holds the state file. An interrupt then is
+        # one during the operation, not one between operations.
+        import fcntl
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state.json")
+            with open(state + ".lock", "w") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                with Screen(port="sim:" + state, global_args=["--timeout", "20000"]) as screen:
+                    answers = {}
+                    thread = threading.Thread(target=lambda: answers.update(
+                        write=screen.request("POST", "/api/apply", body=profile(SWITCH_5_BIT_3))))
+                    thread.start()
+                    while not screen.request("GET", "/api/progress").json()["running"]:
+                        time.sleep(0.02)
+                    screen.process.send_signal(signal.SIGINT)
+                    time.sleep(0.5)  # the interrupt is taken while the port is still waited for
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                    self.assertEqual(screen.process.wait(30), 0)
+                    thread.join(30)
+                    stderr = screen.stderr()
+            self.assertIn("stopping once the operation under way is done", stderr)
+            self.assertEqual(answers["write"].status, 200)
+            self.assertEqual(state_bits(state)[5], "00000100")
 
     def test_wildcards_and_names_are_refused_for_listen(self):
         for listen in ("0.0.0.0:0", "[::]:0", "localhost:0", "127.0.0.1", "127.0.0.1:99999",
