@@ -212,14 +212,5 @@ class FaultRunTest(unittest.TestCase):
                     self.assertEqual(printer.state()[switch], applied("00000000", WANTED))
 
 
-def main():
-    reason = netfleet.unavailable()
-    if reason:
-        # CTest counts exit status 77 as skipped: never passed in silence.
-        print("SKIPPED: the namespaced fleet network %s." % reason, file=sys.stderr)
-        sys.exit(77)
-    unittest.main()
-
-
 if __name__ == "__main__":
-    main()
+    netfleet.run_tests()

@@ -118,6 +118,18 @@ def unavailable():
     return None
 
 
+
+def run_tests():
+    """unittest.main(), or exit status 77 with the reason where the network
+    cannot be made: CTest counts it as skipped, never passed in silence."""
+    import sys
+    import unittest
+    reason = unavailable()
+    if reason:
+        print("SKIPPED: the namespaced fleet network %s." % reason, file=sys.stderr)
+        sys.exit(77)
+    unittest.main(module="__main__")
+
 def _remove_namespace(name):
     """The namespace and every process still in it."""
     for pid in run("ip", "netns", "pids", name, check=False).stdout.split():

@@ -85,13 +85,5 @@ class TeardownTest(unittest.TestCase):
         self.assertEqual(made_by(child), [])
 
 
-def main():
-    reason = netfleet.unavailable()
-    if reason:
-        print("SKIPPED: the namespaced fleet network %s." % reason, file=sys.stderr)
-        sys.exit(77)
-    unittest.main()
-
-
 if __name__ == "__main__":
-    main()
+    netfleet.run_tests()
